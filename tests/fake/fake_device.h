@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Call {
     std::string name;
     std::string args;
     std::string ToString() const { return name + "(" + args + ")"; }
+    DWORD tick = 0;  // the clock when the call was made
+    long result = 0; // what it answered: an HRESULT, Release's new count, OpenWindow's 1 or 0, ...
 };
 
 struct Rgb {
@@ -87,5 +90,61 @@ const std::vector<Palette>& Presents();
 
 // The desktop size GetSystemMetrics reports (default 1024 x 768).
 void SetScreenSize(int width, int height);
+
+// ---- Beyond the above ----
+//
+// The log (Calls) holds, with these arguments:
+//   DirectDrawCreate(guid,outer)            NULL or "ptr" each
+//   SetCooperativeLevel(hwnd,flags)         hwnd as a number, flags in hex: "1,0x11"
+//   SetDisplayMode(width,height,bpp)        "640,480,8"
+//   CreateSurface(dwSize,dwFlags,dwHeight,dwWidth,lPitch,dwBackBufferCount,lpSurface,dwCaps)
+//   CreatePalette(flags,made)               "0x44,palette#2"; made is "none" when it failed
+//   SetPalette(surface,palette)             "surface#1,palette#2" or "surface#1,NULL"
+//   Lock(surface,rect,flags,event)          "surface#1,NULL,0x1,NULL"
+//   Unlock(surface,pointer)                 "surface#1,NULL"
+//   RestoreDisplayMode(object)              "directdraw#1"
+//   Release(object)                         "palette#2"; only the program's own Release calls, not
+//                                           the reference a surface drops on its palette
+//   OpenWindow(hwnd,style), CloseWindow(hwnd)
+//   MessageBoxA(owner,caption,style), ShowCursor(show), GetSystemMetrics(index)
+// GetTickCount is not logged (it is read on every pass); TickReads counts it.
+//
+// Objects are named by kind and creation order from Reset on: directdraw#1, surface#1, palette#1.
+// A released object stays known until Reset, so a call on it is caught (Misuses) instead of
+// crashing. Failure occurrences count the calls of that name since Reset.
+//
+// Input: each PumpInput(0) is one poll (every PeekMessageA and GetMessageA starts with one); it
+// advances the clock by the step and delivers what is due: a tick is due when the clock has reached
+// it, compared on the wrapped difference (up to 2^31 ms behind counts as reached). Due input goes
+// out oldest first. An input failure is reported only as the first thing of its poll, so a failure
+// due at the same tick as a key fails the poll after the one that delivered the key (the
+// GetMessageA that follows the PeekMessageA which saw the key). A waiting PumpInput (wait_ms > 0)
+// leaves the clock alone, except when it is the second in a row: then the caller blocks
+// (GetMessageA with nothing queued), and the clock jumps to the next scripted input, the wait
+// counting as a poll; with nothing scripted and no close to come it answers false rather than hang.
+
+// Runs after every logged call, with the call as logged; an empty function removes it.
+void OnCall(std::function<void(const Call&)> hook);
+
+// The name of one of the fake's objects ("palette#2"), or "" for anything else.
+std::string ObjectName(const IDirectDraw* object);
+std::string ObjectName(const IDirectDrawSurface* object);
+std::string ObjectName(const IDirectDrawPalette* object);
+// The reference count of a named object; 0 once released, -1 for an unknown name.
+int RefCount(const std::string& name);
+// The palette attached to the latest primary surface, "" when none.
+std::string AttachedPaletteName();
+// The entries of every palette made, in order of creation.
+const std::vector<Palette>& CreatedPalettes();
+
+// A busy surface: a Lock with DDLOCK_WAIT waits until it is free (and succeeds), one without it
+// answers DDERR_SURFACEBUSY.
+void SetSurfaceBusy(bool busy);
+int LockWaits(); // how many Lock calls waited for a busy surface
+
+// Calls the platform would not have accepted, in order ("Release of released palette#2").
+const std::vector<std::string>& Misuses();
+uint64_t FailedPolls(); // polls that reported an input failure
+uint64_t TickReads();   // GetTickCount calls
 
 } // namespace fake
