@@ -18,8 +18,8 @@ typedef struct CycleRange {
 } CycleRange;
 
 typedef struct CycleGroup {
-    DWORD period;       // base period, milliseconds
-    DWORD lastFire;     // tick count of the last firing
+    DWORD period;        // base period, milliseconds
+    DWORD lastFire;      // tick count of the last firing
     CycleRange** ranges; // updated in order; NULL-terminated, empty for the pulse
 } CycleGroup;
 

@@ -9,8 +9,12 @@
 namespace {
 
 // A handle is the descriptor plus one, so no open file is ever NULL or INVALID_HANDLE_VALUE.
-HANDLE handle_of(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd) + 1); }
-int fd_of(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h) - 1); }
+HANDLE handle_of(int fd) {
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd) + 1);
+}
+int fd_of(HANDLE h) {
+    return static_cast<int>(reinterpret_cast<intptr_t>(h) - 1);
+}
 
 } // namespace
 
@@ -45,8 +49,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     // A pipe hands its data over in pieces: read on until the count is met or the data ends.
     DWORD total = 0;
     while (total < nNumberOfBytesToRead) {
-        ssize_t got = read(fd_of(hFile), static_cast<char*>(lpBuffer) + total,
-                           nNumberOfBytesToRead - total);
+        ssize_t got =
+            read(fd_of(hFile), static_cast<char*>(lpBuffer) + total, nNumberOfBytesToRead - total);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {

@@ -54,7 +54,9 @@ void post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     posted.push_back(msg);
 }
 
-bool message_waiting() { return !posted.empty() || quit_pending; }
+bool message_waiting() {
+    return !posted.empty() || quit_pending;
+}
 
 // Copies the next message; the quit message only comes once the posted ones are gone.
 bool take_message(LPMSG out, bool remove) {
@@ -92,7 +94,9 @@ void Activate(bool active) {
             send(reinterpret_cast<HWND>(i + 1), WM_ACTIVATEAPP, active ? 1 : 0, 0);
 }
 
-HWND FocusWindow() { return find_window(focus) ? focus : NULL; }
+HWND FocusWindow() {
+    return find_window(focus) ? focus : NULL;
+}
 
 void Reset() {
     classes.clear();

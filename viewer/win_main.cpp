@@ -31,10 +31,9 @@ static int RegisterViewerClass(HINSTANCE instance) {
 
 static int CreateViewerWindow(HINSTANCE instance) {
     // The desktop's size, read before the display mode changes.
-    ViewerWindow = CreateWindowExA(WS_EX_TOPMOST, VIEWER_CLASS, VIEWER_TITLE,
-                                   WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0,
-                                   GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                                   NULL, NULL, instance, NULL);
+    ViewerWindow = CreateWindowExA(
+        WS_EX_TOPMOST, VIEWER_CLASS, VIEWER_TITLE, WS_POPUP | WS_VISIBLE | WS_SYSMENU, 0, 0,
+        GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), NULL, NULL, instance, NULL);
     return ViewerWindow != NULL;
 }
 
