@@ -1,0 +1,82 @@
+# Install rules for Linux and the .deb that CPack makes from them:
+#   cmake --install build [--prefix DIR]        installs the viewer and its files
+#   cmake --build build --target package        leaves build/packages/quarnel_<version>_amd64.deb
+include(GNUInstallDirs)
+
+set(QUARNEL_MAINTAINER "The Quarnel developers <quarnel@example.org>"
+    CACHE STRING "The .deb's Maintainer field")
+
+set(packaging ${CMAKE_SOURCE_DIR}/packaging)
+set(staged ${CMAKE_BINARY_DIR}/packaging)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS quarnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The sample palettes, in the package's data folder.
+set(QUARNEL_SAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/quarnel)
+file(GLOB QUARNEL_SAMPLE_PALETTES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/samples/*.pal)
+install(FILES ${QUARNEL_SAMPLE_PALETTES} DESTINATION ${QUARNEL_SAMPLES_DIR})
+
+# The menu entry, the palette file type it opens, and the icons it shows.
+install(FILES ${packaging}/quarnel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${packaging}/quarnel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        RENAME quarnel.xml)
+install(DIRECTORY ${packaging}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
+        FILES_MATCHING PATTERN "*.png")
+
+# The manual page names the samples' folder under the prefix of this install (CPack installs
+# with DESTDIR, so the prefix is the package's own); it and the changelog go in gzipped, without
+# a name or time in the gzip header, so that the same sources give the same bytes.
+install(CODE "
+  set(QUARNEL_SAMPLES \"\${CMAKE_INSTALL_PREFIX}/${QUARNEL_SAMPLES_DIR}\")
+  configure_file(\"${packaging}/quarnel.1\" \"${staged}/quarnel.1\" @ONLY)
+  foreach(page quarnel.1 changelog)
+    if(page STREQUAL changelog)
+      set(from \"${packaging}/changelog\")
+    else()
+      set(from \"${staged}/\${page}\")
+    endif()
+    execute_process(COMMAND gzip -9n -c \"\${from}\" OUTPUT_FILE \"${staged}/\${page}.gz\"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"gzip \${from} failed\")
+    endif()
+  endforeach()
+")
+install(FILES ${staged}/quarnel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${staged}/changelog.gz ${packaging}/copyright ${CMAKE_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The .deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quarnel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Quarnel developers")
+set(CPACK_PACKAGE_CONTACT ${QUARNEL_MAINTAINER})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen viewer for 256-colour palette files")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Quarnel shows every entry of a 768-byte palette file at once, as a 16 x 16\n"
+  "grid of blocks filling the screen, each block exactly its entry's colour.\n"
+  "Over the file's colours it runs a palette animation: five colour-cycling\n"
+  "ranges and a pulsing entry. Keys bend the colours through a brightness\n"
+  "curve and change the animation's speed.\n"
+  "\n"
+  "Three sample palettes come with it, and it opens .pal files from the\n"
+  "desktop's menu and file manager.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+# The installed paths (the manual page's among them) are the package's, not the staging folder's.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUARNEL_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
