@@ -26,26 +26,29 @@ install(DIRECTORY ${packaging}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR
         FILES_MATCHING PATTERN "*.png")
 
 # The manual page names the samples' folder under the prefix of this install (CPack installs
-# with DESTDIR, so the prefix is the package's own); it and the changelog go in gzipped, without
-# a name or time in the gzip header, so that the same sources give the same bytes.
+# with DESTDIR, so the prefix is the package's own). It and the changelog go in gzipped without a
+# name or time in the gzip header, so that the same sources give the same bytes; each install
+# makes them in a folder of its own.
 install(CODE "
   set(QUARNEL_SAMPLES \"\${CMAKE_INSTALL_PREFIX}/${QUARNEL_SAMPLES_DIR}\")
-  configure_file(\"${packaging}/quarnel.1\" \"${staged}/quarnel.1\" @ONLY)
+  set(QUARNEL_VERSION ${PROJECT_VERSION})
+  string(MD5 tag \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(out \"${staged}/\${tag}\")
+  configure_file(\"${packaging}/quarnel.1\" \"\${out}/quarnel.1\" @ONLY)
+  configure_file(\"${packaging}/changelog\" \"\${out}/changelog\" COPYONLY)
   foreach(page quarnel.1 changelog)
-    if(page STREQUAL changelog)
-      set(from \"${packaging}/changelog\")
-    else()
-      set(from \"${staged}/\${page}\")
-    endif()
-    execute_process(COMMAND gzip -9n -c \"\${from}\" OUTPUT_FILE \"${staged}/\${page}.gz\"
+    execute_process(COMMAND gzip -9n -c \"\${out}/\${page}\" OUTPUT_FILE \"\${out}/\${page}.gz\"
                     RESULT_VARIABLE failed)
     if(failed)
-      message(FATAL_ERROR \"gzip \${from} failed\")
+      message(FATAL_ERROR \"gzip \${out}/\${page} failed\")
     endif()
   endforeach()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE
+       FILES \"\${out}/quarnel.1.gz\")
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\" TYPE FILE
+       FILES \"\${out}/changelog.gz\")
 ")
-install(FILES ${staged}/quarnel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${staged}/changelog.gz ${packaging}/copyright ${CMAKE_SOURCE_DIR}/README.md
+install(FILES ${packaging}/copyright ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The .deb.

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""The files of the unpacked .deb as the desktop and the system's tools read them: the desktop
+entry, the palette file type, the icons, the manual page, the changelog, the copyright file and
+the samples."""
+import configparser
+import gzip
+import os
+import re
+import shlex
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from debargs import ARGS, parse_args
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+# Every text the viewer can show a user: the manual page must explain each one, and the binary
+# must hold each one (so the page cannot drift from the program).
+MESSAGES = [
+    "Tintrel",
+    "Warning: Palette file is not specified",
+    "Warning: Unable open input file",
+    "Warning: Unable read palette from file",
+    "Only animated colors will be shown",
+    "Quarnel Pallette Demo",
+    "Unable register window class",
+    "Unable create window",
+]
+MANUAL_SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "FILE FORMAT", "MESSAGES",
+                   "EXIT STATUS", "FILES"]
+
+
+def root(path):
+    return os.path.join(ARGS.root, path.lstrip("/"))
+
+
+def read(path, mode="rb"):
+    with open(path, mode) as f:
+        return f.read()
+
+
+def desktop_entry():
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    parser.read(root("usr/share/applications/quarnel.desktop"), encoding="utf-8")
+    return parser["Desktop Entry"]
+
+
+def png_size(path):
+    data = read(path)
+    assert data[:8] == b"\x89PNG\r\n\x1a\n" and data[12:16] == b"IHDR", f"{path}: not a PNG"
+    return struct.unpack(">II", data[16:24])
+
+
+def assert_gzip_without_name_or_time(case, path):
+    header = read(path)[:10]
+    case.assertEqual(header[:3], b"\x1f\x8b\x08", f"{path}: not gzip")
+    case.assertEqual(header[3] & 0x08, 0, f"{path}: the gzip header keeps a file name")
+    case.assertEqual(header[4:8], b"\0\0\0\0", f"{path}: the gzip header keeps a time")
+    case.assertEqual(header[8], 2, f"{path}: not compressed at the highest level")
+
+
+class DesktopEntryTest(unittest.TestCase):
+    def test_valid(self):
+        run = subprocess.run(["desktop-file-validate",
+                              root("usr/share/applications/quarnel.desktop")],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.assertEqual((run.returncode, run.stdout), (0, ""))
+
+    def test_menu_command_and_icon(self):
+        entry = desktop_entry()
+        self.assertEqual(entry.get("Type"), "Application")
+        self.assertEqual(entry.get("Terminal"), "false")
+        self.assertIn("Graphics", entry.get("Categories", "").split(";"))
+        command = shlex.split(entry.get("Exec", ""))
+        self.assertEqual(command[1:], ["%f"], "one file, passed as the first argument")
+        for program in (command[0], entry.get("TryExec")):
+            self.assertTrue(os.access(root("usr/bin/" + program), os.X_OK),
+                            f"{program} is not a program in the package's usr/bin")
+        icon = entry.get("Icon", "")
+        for n in ICON_SIZES:
+            with self.subTest(size=n):
+                path = root(f"usr/share/icons/hicolor/{n}x{n}/apps/{icon}.png")
+                self.assertEqual(png_size(path), (n, n))
+                self.assertEqual(read(path), read(os.path.join(
+                    ARGS.source, f"packaging/icons/hicolor/{n}x{n}/apps/quarnel.png")))
+
+    def test_opens_palette_files(self):
+        """The entry's types are defined by the package, and the system's database made from
+        its definition gives a .pal file that type."""
+        types = [t for t in desktop_entry().get("MimeType", "").split(";") if t]
+        self.assertTrue(types, "the entry opens no file type")
+        with tempfile.TemporaryDirectory() as tmp:
+            mime = os.path.join(tmp, "mime")
+            shutil.copytree(root("usr/share/mime"), mime)
+            subprocess.run(["update-mime-database", mime], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, check=True)
+            globs = read(os.path.join(mime, "globs2"), "r")
+            pal_types = re.findall(r"^\d+:([^:]+):\*\.pal$", globs, re.M)
+            self.assertEqual(pal_types, types[:1], f"globs2: {globs}")
+            for t in types:
+                self.assertTrue(os.path.exists(os.path.join(mime, t + ".xml")),
+                                f"{t} is not defined by the package")
+
+
+class ManualPageTest(unittest.TestCase):
+    page = "usr/share/man/man1/quarnel.1.gz"
+
+    def rendered(self):
+        env = dict(os.environ, LANG="C", LC_ALL="C", MANWIDTH="1000")
+        env.pop("MAN_KEEP_FORMATTING", None)
+        run = subprocess.run(["man", "-l", root(self.page)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=env)
+        self.assertEqual((run.returncode, run.stderr), (0, ""))
+        return run.stdout
+
+    def test_groff_finds_nothing_to_warn_about(self):
+        source = gzip.decompress(read(root(self.page)))
+        run = subprocess.run(["groff", "-man", "-ww", "-z"], input=source,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual((run.returncode, run.stderr.decode()), (0, ""))
+        assert_gzip_without_name_or_time(self, root(self.page))
+
+    def test_sections_and_version(self):
+        text = self.rendered()
+        headings = re.findall(r"^([A-Z][A-Z ]+)$", text, re.M)
+        for section in MANUAL_SECTIONS:
+            self.assertIn(section, headings)
+        self.assertRegex(text.splitlines()[-1], rf"^quarnel {re.escape(ARGS.version)}\s")
+
+    def test_every_message_the_viewer_shows(self):
+        text = " ".join(self.rendered().split())
+        binary = read(root("usr/bin/quarnel"))
+        for message in MESSAGES:
+            with self.subTest(message=message):
+                self.assertIn(message.encode(), binary, "the viewer does not show this")
+                self.assertTrue(message in text, "the manual page does not explain this")
+
+    def test_files_are_the_packages_samples(self):
+        text = self.rendered()
+        files = text[text.index("\nFILES\n"):]
+        named = set(re.findall(r"(/\S+\.pal)\b", files))
+        shipped = {"/" + os.path.relpath(os.path.join(d, f), ARGS.root)
+                   for d, _, fs in os.walk(root("usr/share/quarnel")) for f in fs}
+        self.assertEqual(named, shipped)
+
+
+class DocumentsTest(unittest.TestCase):
+    doc = "usr/share/doc/quarnel"
+
+    def test_changelog(self):
+        path = root(self.doc + "/changelog.gz")
+        assert_gzip_without_name_or_time(self, path)
+        with tempfile.NamedTemporaryFile() as plain:
+            plain.write(gzip.decompress(read(path)))
+            plain.flush()
+            run = subprocess.run(["dpkg-parsechangelog", "-l", plain.name],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.assertEqual(run.stderr, "")
+        fields = dict(line.split(": ", 1) for line in run.stdout.splitlines() if ": " in line
+                      and not line.startswith(" "))
+        self.assertEqual((fields.get("Source"), fields.get("Version")), ("quarnel", ARGS.version))
+
+    def test_copyright_is_machine_readable_and_holds_the_licence(self):
+        text = read(root(self.doc + "/copyright"), "r")
+        paragraphs = [p for p in text.split("\n\n") if p.strip()]
+        self.assertEqual(paragraphs[0].splitlines()[0],
+                         "Format: https://www.debian.org/doc/packaging-manuals/"
+                         "copyright-format/1.0/")
+        files = [p for p in paragraphs if p.startswith("Files: *\n")]
+        self.assertEqual(len(files), 1, "one paragraph for every file")
+        name = re.search(r"^License: (\S+)$", files[0], re.M).group(1)
+        self.assertRegex(files[0], r"(?m)^Copyright: .*the Quarnel developers$")
+        body = [p for p in paragraphs if p.startswith(f"License: {name}\n")]
+        self.assertEqual(len(body), 1, f"no text for the licence {name}")
+        text_lines = ["" if line == " ." else line[1:] for line in body[0].splitlines()[1:]]
+        licence = read(os.path.join(ARGS.source, "LICENSE"), "r")
+        self.assertEqual("\n".join(text_lines).strip(),
+                         licence[licence.index("Permission is hereby granted"):].strip())
+
+    def test_readme_and_samples_as_in_the_source(self):
+        self.assertEqual(read(root(self.doc + "/README.md")),
+                         read(os.path.join(ARGS.source, "README.md")))
+        source = sorted(f for f in os.listdir(os.path.join(ARGS.source, "samples"))
+                        if f.endswith(".pal"))
+        self.assertEqual(sorted(os.listdir(root("usr/share/quarnel"))), source)
+        for name in source:
+            with self.subTest(sample=name):
+                self.assertEqual(read(root("usr/share/quarnel/" + name)),
+                                 read(os.path.join(ARGS.source, "samples", name)))
+
+
+if __name__ == "__main__":
+    parse_args()
+    unittest.main(argv=[__file__], verbosity=2)
