@@ -5,7 +5,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 "$here/scripts/setup.sh" --run
-cmake -S "$here" -B "$here/build" >/dev/null
+# A new build folder gets only the viewer; one that ./test.sh configured keeps its tests.
+options=()
+[ -f "$here/build/CMakeCache.txt" ] || options=(-DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=OFF)
+cmake -S "$here" -B "$here/build" "${options[@]}" >/dev/null
 cmake --build "$here/build" -j "$(nproc)" --target quarnel
 
 if [ $# -eq 0 ]; then

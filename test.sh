@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 ./scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DQUARNEL_WERROR=ON
+# Tests and benchmarks on, also in a build folder that ./run.sh made for the viewer alone.
+cmake -S . -B build -DQUARNEL_WERROR=ON -DQUARNEL_TESTS=ON -DQUARNEL_BENCH=ON
 cmake --build build -j "$jobs"
 
 # Further builds that the tests in build/ run against, each in a folder of its own.
