@@ -12,6 +12,19 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS quarnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# As Debian links its programs: relocations done at start-up, so the GOT can be read-only.
+target_link_options(quarnel PRIVATE -Wl,-z,now)
+# A stripped install (CPack's) also drops the compiler's notes, which plain strip keeps.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quarnel\"
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR \"objcopy on the installed quarnel failed\")
+    endif()
+  endif()
+")
 
 # The sample palettes, in the package's data folder.
 set(QUARNEL_SAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/quarnel)

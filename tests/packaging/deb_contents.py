@@ -143,8 +143,8 @@ class BinaryTest(unittest.TestCase):
                              stdout=subprocess.PIPE, text=True, check=True).stdout
         sections = re.findall(r"\]\s+(\.\S+)", out)
         self.assertIn(".text", sections, "readelf listed no sections")
-        left = [s for s in sections if s == ".symtab" or s.startswith(".debug")]
-        self.assertEqual(left, [], "symbols or debug information left in the binary")
+        left = [s for s in sections if s in (".symtab", ".comment") or s.startswith(".debug")]
+        self.assertEqual(left, [], "symbols, debug information or notes left in the binary")
 
 
 if __name__ == "__main__":

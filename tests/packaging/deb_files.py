@@ -181,6 +181,14 @@ class DocumentsTest(unittest.TestCase):
         self.assertEqual("\n".join(text_lines).strip(),
                          licence[licence.index("Permission is hereby granted"):].strip())
 
+    def test_paths_in_the_readme_are_in_the_package(self):
+        readme = read(os.path.join(ARGS.source, "README.md"), "r")
+        paths = set(re.findall(r"/usr/(?:bin|share)/[A-Za-z0-9_.<>/-]*[A-Za-z0-9_/]", readme))
+        self.assertIn("/usr/share/quarnel/rainbow.pal", paths)
+        for path in sorted(p for p in paths if "<" not in p):
+            with self.subTest(path=path):
+                self.assertTrue(os.path.exists(root(path)), "named in the README, not packaged")
+
     def test_readme_and_samples_as_in_the_source(self):
         self.assertEqual(read(root(self.doc + "/README.md")),
                          read(os.path.join(ARGS.source, "README.md")))
