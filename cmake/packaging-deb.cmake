@@ -12,19 +12,6 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS quarnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# As Debian links its programs: relocations done at start-up, so the GOT can be read-only.
-target_link_options(quarnel PRIVATE -Wl,-z,now)
-# A stripped install (CPack's) also drops the compiler's notes, which plain strip keeps.
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quarnel\"
-                    RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR \"objcopy on the installed quarnel failed\")
-    endif()
-  endif()
-")
 
 # The sample palettes, in the package's data folder.
 set(QUARNEL_SAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/quarnel)
@@ -83,6 +70,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "desktop's menu and file manager.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+# Plain strip keeps the compiler's .comment notes; the packaged programs lose them too.
+set(CPACK_QUARNEL_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/packaging-deb-notes.cmake)
 # The installed paths (the manual page's among them) are the package's, not the staging folder's.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)

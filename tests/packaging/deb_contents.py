@@ -101,15 +101,24 @@ class ControlTest(unittest.TestCase):
         self.assertGreaterEqual(len([b for b in body if b.strip() not in ("", ".")]), 3,
                                 "the description is a summary alone")
 
-    def test_dependencies_cover_every_library_the_viewer_loads(self):
+    def test_dependencies_cover_every_library_the_programs_load(self):
         depends = self.fields.get("Depends", "")
         names = {re.match(r"\s*([a-z0-9.+-]+)", d).group(1) for d in depends.split(",")}
         self.assertFalse([n for n in names if n.endswith("-dev")], f"Depends: {depends}")
-        for soname in needed_libraries(os.path.join(ARGS.root, "usr/bin/quarnel")):
-            with self.subTest(library=soname):
-                package = owning_package(soname)
-                self.assertIn(package, names, f"{soname} comes from {package}; "
-                                              f"Depends: {depends}")
+        for program in programs():
+            for soname in needed_libraries(program):
+                with self.subTest(program=os.path.basename(program), library=soname):
+                    package = owning_package(soname)
+                    self.assertIn(package, names, f"{soname} comes from {package}; "
+                                                  f"Depends: {depends}")
+
+
+def programs():
+    """Every program the package puts in usr/bin."""
+    bin_dir = os.path.join(ARGS.root, "usr/bin")
+    found = sorted(os.path.join(bin_dir, f) for f in os.listdir(bin_dir))
+    assert found, "no programs in the package"
+    return found
 
 
 def needed_libraries(binary):
@@ -139,12 +148,24 @@ def owning_package(soname):
 
 class BinaryTest(unittest.TestCase):
     def test_stripped(self):
-        out = subprocess.run(["readelf", "-S", "-W", os.path.join(ARGS.root, "usr/bin/quarnel")],
-                             stdout=subprocess.PIPE, text=True, check=True).stdout
-        sections = re.findall(r"\]\s+(\.\S+)", out)
-        self.assertIn(".text", sections, "readelf listed no sections")
-        left = [s for s in sections if s in (".symtab", ".comment") or s.startswith(".debug")]
-        self.assertEqual(left, [], "symbols, debug information or notes left in the binary")
+        for program in programs():
+            with self.subTest(program=os.path.basename(program)):
+                out = subprocess.run(["readelf", "-S", "-W", program], stdout=subprocess.PIPE,
+                                     text=True, check=True).stdout
+                sections = re.findall(r"\]\s+(\.\S+)", out)
+                self.assertIn(".text", sections, "readelf listed no sections")
+                left = [s for s in sections
+                        if s in (".symtab", ".comment") or s.startswith(".debug")]
+                self.assertEqual(left, [], "symbols, debug information or notes left")
+
+    def test_linked_as_debian_links(self):
+        for program in programs():
+            with self.subTest(program=os.path.basename(program)):
+                out = subprocess.run(["readelf", "-d", "-l", "-W", program],
+                                     stdout=subprocess.PIPE, text=True, check=True).stdout
+                self.assertIn("GNU_RELRO", out)
+                self.assertRegex(out, r"\(FLAGS_1\).*\bNOW\b")
+                self.assertRegex(out, r"\(FLAGS_1\).*\bPIE\b")
 
 
 if __name__ == "__main__":
