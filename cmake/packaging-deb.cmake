@@ -1,6 +1,6 @@
 # Install rules for Linux and the .deb that CPack makes from them:
 #   cmake --install build [--prefix DIR]        installs the viewer and its files
-#   cmake --build build --target package        leaves build/packages/quarnel_<version>_amd64.deb
+#   cmake --build build --target package        leaves build/packages/quarnel_<version>_<arch>.deb
 include(GNUInstallDirs)
 
 set(QUARNEL_MAINTAINER "The Quarnel developers <quarnel@example.org>"
