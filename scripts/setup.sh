@@ -9,6 +9,11 @@ if [ "${1:-}" != "--run" ]; then
     clang libclang-rt-14-dev clang-format
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xfonts-base
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386
+    # The X extension libraries Wine's 32-bit X11 driver loads at run time (all it names, so it sees
+    # the X server as the 64-bit one does); wine32 only recommends them, and without libXrandr
+    # every display mode change fails.
+    libxrandr2:i386 libxrender1:i386 libxinerama1:i386 libxxf86vm1:i386 libxi6:i386
+    libxcursor1:i386 libxcomposite1:i386 libxfixes3:i386
   )
 fi
 
