@@ -80,9 +80,8 @@ def zip_target(state_target, folder):
         return winelib.Target(exe, winelib.WINE, "i386", "the exe of the extracted zip")
     return winelib.Target(
         state_target.exe, state_target.loader, state_target.machine,
-        "STAND-IN: this machine cannot run the zip's 32-bit %s (%s); the x86-64 build of the "
-        "same sources runs instead, in the extracted folder and on its samples" % (
-            exe, state_target.reason))
+        "STAND-IN for the zip's 32-bit %s: %s; it runs in the extracted folder, on the zip's "
+        "samples" % (exe, state_target.reason))
 
 
 def main():
