@@ -1,9 +1,25 @@
 # The Windows viewer: the program's own sources against the real Win32 and DirectDraw, with the
-# version resource, as one static GUI executable (quarnel.exe in the build folder's top).
+# version resource, the manifest and the icon, as one static GUI executable (quarnel.exe in the
+# build folder's top); and the zip a Windows user unpacks (the package target).
 enable_language(RC)
 
-add_executable(quarnel WIN32 ${QUARNEL_PROGRAM_SOURCES} viewer/version.rc)
-target_include_directories(quarnel PRIVATE ${CMAKE_SOURCE_DIR})
+# The manifest names the processor it was built for, as Windows expects of an application's own.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QUARNEL_MANIFEST_ARCH amd64)
+  set(QUARNEL_WINDOWS_KIND win64)
+else()
+  set(QUARNEL_MANIFEST_ARCH x86)
+  set(QUARNEL_WINDOWS_KIND win32)
+endif()
+set(QUARNEL_RESOURCE_DIR ${CMAKE_BINARY_DIR}/resources)
+configure_file(packaging/windows/quarnel.manifest.in ${QUARNEL_RESOURCE_DIR}/quarnel.manifest
+               @ONLY)
+
+add_executable(quarnel WIN32 ${QUARNEL_PROGRAM_SOURCES} viewer/version.rc viewer/resources.rc)
+target_include_directories(quarnel PRIVATE ${CMAKE_SOURCE_DIR} ${QUARNEL_RESOURCE_DIR})
+# windres reads the files an .rc names itself; the build cannot see that they were used.
+set_source_files_properties(viewer/resources.rc PROPERTIES OBJECT_DEPENDS
+  "${QUARNEL_RESOURCE_DIR}/quarnel.manifest;${CMAKE_SOURCE_DIR}/packaging/icons/quarnel.ico")
 target_link_libraries(quarnel PRIVATE ddraw user32 gdi32)
 # Both run-times linked in, so the one file runs on a bare system with no mingw DLLs beside it.
 target_link_options(quarnel PRIVATE -static -static-libgcc -static-libstdc++)
@@ -16,3 +32,47 @@ target_include_directories(brightness_tables PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(brightness_tables PRIVATE user32)
 target_link_options(brightness_tables PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(brightness_tables PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+
+# ---- The zip ----
+
+# README.txt and LICENSE.txt with CRLF line ends, made from their sources at build time.
+set(QUARNEL_ZIP_TEXTS)
+foreach(pair "packaging/windows/README.txt.in|README.txt|VERSION" "LICENSE|LICENSE.txt|")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 name)
+  list(GET pair 2 versioned)
+  set(out ${CMAKE_BINARY_DIR}/zip/${name})
+  set(version_arg)
+  if(versioned)
+    set(version_arg -DVERSION=${PROJECT_VERSION})
+  endif()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/${source} -DOUT=${out} ${version_arg}
+            -P ${CMAKE_SOURCE_DIR}/cmake/crlf_text.cmake
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source} ${CMAKE_SOURCE_DIR}/cmake/crlf_text.cmake
+    COMMENT "Writing ${name} with CRLF line ends" VERBATIM)
+  list(APPEND QUARNEL_ZIP_TEXTS ${out})
+endforeach()
+add_custom_target(quarnel_zip_texts ALL DEPENDS ${QUARNEL_ZIP_TEXTS})
+
+file(GLOB QUARNEL_SAMPLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/samples/*.pal)
+install(TARGETS quarnel RUNTIME DESTINATION .)
+install(FILES ${QUARNEL_ZIP_TEXTS} DESTINATION .)
+install(FILES ${QUARNEL_SAMPLES} DESTINATION samples)
+
+# Beside the .deb in the source tree's build/packages, whatever this build folder is called.
+set(QUARNEL_PACKAGE_DIR ${CMAKE_SOURCE_DIR}/build/packages
+    CACHE PATH "Where the package target leaves the zip")
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME quarnel)
+set(CPACK_PACKAGE_VENDOR "the Quarnel developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME quarnel-${PROJECT_VERSION}-${QUARNEL_WINDOWS_KIND})
+set(CPACK_PACKAGE_DIRECTORY ${QUARNEL_PACKAGE_DIR})
+# Explorer's "Extract All" already makes a folder named for the zip; a top folder inside would
+# nest a second one in it.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# The build is RelWithDebInfo; the debug information stays in the build folder's exe.
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows viewer: build/win32/quarnel.exe (the product, 32-bit) and
-# build/win64/quarnel.exe, the same sources for x86-64, which the Wine checks run instead where
-# this machine cannot execute 32-bit code.
+# Cross-builds the Windows viewer: build/win32/quarnel.exe (the product, 32-bit) and its zip,
+# build/packages/quarnel-<version>-win32.zip; and build/win64/quarnel.exe, the same sources for
+# x86-64, which the Wine checks run instead where this machine cannot execute 32-bit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,4 +15,5 @@ build() {
 }
 
 build build/win32 mingw-i686.cmake
+cmake --build build/win32 --target package >/dev/null
 build build/win64 mingw-x86_64.cmake

@@ -11,6 +11,11 @@ if [ "${1:-}" != "--run" ]; then
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xfonts-base
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386
     dpkg-dev file lintian desktop-file-utils shared-mime-info groff-base man-db
+    # The X extension libraries Wine's 32-bit X11 driver loads at run time (all it names, so it sees
+    # the X server as the 64-bit one does); wine32 only recommends them, and without libXrandr
+    # every display mode change fails.
+    libxrandr2:i386 libxrender1:i386 libxinerama1:i386 libxxf86vm1:i386 libxi6:i386
+    libxcursor1:i386 libxcomposite1:i386 libxfixes3:i386
   )
 fi
 
@@ -25,7 +30,10 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-# wine32 is an i386 package: the architecture must be known before the package lists are read.
-dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+# wine32 and its X libraries are i386 packages: the architecture must be known before the package
+# lists are read. The viewer alone needs none, so --run leaves the machine's architectures alone.
+if [[ " ${missing[*]}" == *":i386"* ]]; then
+  dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
+fi
 apt-get update
 apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,5 +1,6 @@
 """Reads what the Windows tests check out of a PE executable: the machine, the subsystem, the
-imported DLLs and the version resource (its fixed versions and its StringFileInfo strings).
+imported DLLs, the version resource (its fixed versions and its StringFileInfo strings), and the
+resources of any type by number (the manifest, the icon group and its images).
 
 Only the parts of the format those need are parsed, with every offset checked against the file.
 """
@@ -11,7 +12,10 @@ SUBSYSTEM_WINDOWS_GUI = 2
 SUBSYSTEM_WINDOWS_CUI = 3
 FILE_DLL = 0x2000
 
+RT_ICON = 3
+RT_GROUP_ICON = 14
 RT_VERSION = 16
+RT_MANIFEST = 24
 FIXED_FILE_INFO_SIGNATURE = 0xFEEF04BD
 
 
@@ -183,6 +187,39 @@ class VersionInfo:
                 continue
             for table_key, _, strings in tables:
                 self.strings[table_key] = {name: text for name, text, _ in strings}
+
+
+def icon_group(resource):
+    """The entries of an RT_GROUP_ICON resource: (width, height, bit count, size, RT_ICON id);
+    a width or height of 256 is stored as 0 and given back as 256."""
+    if len(resource) < 6:
+        raise PeError("icon group shorter than its header")
+    reserved, kind, count = struct.unpack_from("<HHH", resource, 0)
+    if reserved != 0 or kind != 1:
+        raise PeError("icon group header %d, %d" % (reserved, kind))
+    if len(resource) < 6 + 14 * count:
+        raise PeError("icon group of %d entries in %d bytes" % (count, len(resource)))
+    entries = []
+    for i in range(count):
+        width, height, _, _, _, bits, size, icon_id = struct.unpack_from("<BBBBHHIH", resource,
+                                                                          6 + 14 * i)
+        entries.append((width or 256, height or 256, bits, size, icon_id))
+    return entries
+
+
+def ico_images(data):
+    """The images of an .ico file, in its order: (width, height, bit count, bytes)."""
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    if reserved != 0 or kind != 1:
+        raise PeError("not an icon file")
+    images = []
+    for i in range(count):
+        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data,
+                                                                        6 + 16 * i)
+        if offset + size > len(data):
+            raise PeError("icon image %d outside the file" % i)
+        images.append((width or 256, height or 256, bits, data[offset:offset + size]))
+    return images
 
 
 def read(path):

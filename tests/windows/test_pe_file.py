@@ -1,12 +1,16 @@
 """The PE reader against copies of the real quarnel.exe with single fields changed: each change
-must show in what the reader returns, so check_pe.py cannot pass on a misread file.
+must show in what the reader returns, so check_pe.py cannot pass on a misread file; and
+check_pe.py against copies with one fault each in the manifest or the icon resources.
 
 Usage: test_pe_file.py EXE
 """
+import io
 import struct
 import sys
 import unittest
+from contextlib import redirect_stdout
 
+import check_pe
 import pe_file
 
 EXE = None
@@ -95,6 +99,77 @@ class PeReaderTests(unittest.TestCase):
                 pe = pe_file.PeFile(data)
                 [(_, _, resource)] = pe.resources(pe_file.RT_VERSION)
                 pe_file.VersionInfo(resource)
+
+
+class ManifestAndIconFaultTests(unittest.TestCase):
+    """Each copy carries one fault a Windows user would meet; check_pe must name it."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(EXE, "rb") as f:
+            cls.data = f.read()
+        pe = pe_file.PeFile(cls.data)
+        [(_, _, cls.group)] = pe.resources(pe_file.RT_GROUP_ICON)
+        cls.icons = {name: data for name, _, data in pe.resources(pe_file.RT_ICON)}
+        cls.resource_root = pe.offset_of(pe.directories[2][0])
+
+    def failures_of(self, data):
+        with redirect_stdout(io.StringIO()):
+            return check_pe.check_pe(pe_file.PeFile(data), "i386")
+
+    def replaced(self, old, new):
+        self.assertEqual(len(old), len(new))
+        self.assertEqual(self.data.count(old), 1, "%r is not in the file exactly once" % old)
+        return self.data.replace(old, new)
+
+    def at(self, blob, offset, new):
+        start = self.data.find(blob)
+        self.assertGreater(start, 0)
+        data = bytearray(self.data)
+        data[start + offset:start + offset + len(new)] = new
+        return bytes(data)
+
+    def manifest_type_renumbered(self):
+        named, numbered = struct.unpack_from("<HH", self.data, self.resource_root + 12)
+        for i in range(named + numbered):
+            entry = self.resource_root + 16 + 8 * i
+            if struct.unpack_from("<I", self.data, entry)[0] == pe_file.RT_MANIFEST:
+                data = bytearray(self.data)
+                struct.pack_into("<I", data, entry, 25)
+                return bytes(data)
+        self.fail("no RT_MANIFEST entry in the resource directory")
+
+    def test_each_fault_is_named(self):
+        # What is wrong, the faulty copy, the checks that must fail.
+        cases = [
+            ("unmanifested (type renumbered)", self.manifest_type_renumbered,
+             {"manifest resources (id)"}),
+            ("elevation asked for", lambda: self.replaced(b'"asInvoker"', b'"requireAd"'),
+             {"requestedExecutionLevel"}),
+            ("Windows 10 GUID mistyped", lambda: self.replaced(b"8e0f7a12", b"8e0f7a13"),
+             {"supportedOS entries"}),
+            ("not DPI aware", lambda: self.replaced(b">true</dpiAware>", b">fals</dpiAware>"),
+             {"dpiAware"}),
+            ("dpiAware in a namespace Windows ignores",
+             lambda: self.replaced(b"SMI/2005/WindowsSettings", b"SMI/2006/WindowsSettings"),
+             {"dpiAware", "dpiAware in its place"}),
+            ("manifest for another processor", lambda: self.replaced(b'"x86"', b'"x64"'),
+             {"manifest identity"}),
+            ("manifest not well-formed", lambda: self.replaced(b"</assembly>", b"</assembly/"),
+             {"manifest is well-formed XML"}),
+            ("16 px entry says 17", lambda: self.at(self.group, 6, b"\x11\x11"),
+             {"icon sizes", "icon 17 px: same as quarnel.ico"}),
+            ("a pixel of the 32 px image changed",
+             lambda: self.at(self.icons[2], 40 + 4 * 100, b"\x01\x02\x03"),
+             {"icon 32 px: same as quarnel.ico"}),
+            ("16 px entry names the 32 px image",
+             lambda: self.at(self.group, 6 + 12, struct.pack("<H", 2)),
+             {"icon 16 px: size in the group", "icon 16 px: same as quarnel.ico"}),
+        ]
+        self.assertEqual(self.failures_of(self.data), [], "the unchanged file must pass")
+        for what, make, wanted in cases:
+            with self.subTest(fault=what):
+                self.assertEqual(set(self.failures_of(make())), wanted)
 
 
 if __name__ == "__main__":

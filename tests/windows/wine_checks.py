@@ -23,6 +23,7 @@ import winelib  # noqa: E402
 # Wine's DirectDraw needs the X screen at the mode's size, so the screen is the picture itself:
 # block (r, c) covers x 40c..40c+39, y 30r..30r+29 and holds palette index 16r + c.
 SCREEN = e2elib.Geometry(640, 480)
+MOTION_SECONDS = 1.0
 
 STATE = None
 TARGET = None
@@ -119,7 +120,11 @@ class WineViewerTests(unittest.TestCase):
                 self.keep(state["image"], "animation"), "\n  ".join(state["result"][0])))
         phases = {name: set() for name in picture_model.CYCLE_RANGES}
         levels = set()
-        for n in range(shots):
+        # A screenshot can take only some 30 ms: a count alone may span less than one step
+        # of the slowest range (200 ms), so motion is watched for a second at least.
+        started = time.monotonic()
+        n = 0
+        while n < shots or (require_motion and time.monotonic() - started < MOTION_SECONDS):
             if n:
                 state["image"] = e2elib.screenshot(x.display)
                 state["result"] = picture_model.animated_problems(
@@ -131,10 +136,11 @@ class WineViewerTests(unittest.TestCase):
             for name, p in shot_phases.items():
                 phases[name].add(p)
             levels.add(level)
+            n += 1
         if require_motion:
             still = [name for name, seen in phases.items() if len(seen) < 2]
-            self.assertEqual(still, [], "ranges that did not move in %d screenshots: %s" % (
-                shots, phases))
+            self.assertEqual(still, [], "ranges that did not move in %d screenshots over %.2f s: "
+                             "%s" % (n, time.monotonic() - started, phases))
             self.assertGreaterEqual(len(levels), 3, "entry 254 pulse levels seen: %s" % levels)
         return phases, levels
 
