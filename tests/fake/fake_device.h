@@ -153,6 +153,9 @@ const std::vector<Palette>& CreatedPalettes();
 void SetSurfaceBusy(bool busy);
 int LockWaits(); // how many Lock calls waited for a busy surface
 
+// The title a window was opened with, "" for a window never opened.
+std::string WindowTitle(HWND window);
+
 // Calls the platform would not have accepted, in order ("Release of released palette#2").
 const std::vector<std::string>& Misuses();
 uint64_t FailedPolls(); // polls that reported an input failure
