@@ -62,36 +62,14 @@ int Mismatches(const decode::Image& screen, const model::Colours& colours, int s
     return wrong;
 }
 
-class Animation : public testing::TestWithParam<GifCase> {
-  protected:
-    void SetUp() override { folder = tool::MakeFolder(); }
-    void TearDown() override { tool::RemoveFolder(folder); }
-    std::string folder;
-};
-
-TEST_P(Animation, EachFrameIsTheModelAtItsTimeAndChangesOnlyWhereThePictureDid) {
-    const GifCase& c = GetParam();
-    std::string palette =
-        std::string(c.palette) == "missing" ? folder + "/none.pal" : tool::Sample(c.palette);
-    std::vector<std::string> args{palette, "moving.gif"};
-    if (*c.seconds)
-        args.insert(args.end(), {"--seconds", c.seconds});
-    if (c.brighter)
-        args.insert(args.end(), {"--brighter", std::to_string(c.brighter)});
-    if (c.slower)
-        args.insert(args.end(), {"--slower", std::to_string(c.slower)});
-    if (c.scale != 1)
-        args.insert(args.end(), {"--scale", std::to_string(c.scale)});
-    tool::Result run = tool::Run(args, folder);
-    ASSERT_EQ(run.status, c.status) << run.err;
-
+void CheckAnimation(const std::string& path, const std::string& palette, const GifCase& c) {
     std::vector<uint8_t> file = model::ReadFile(palette);
     auto at = [&](uint32_t t) { return model::At(file, c.brighter, c.slower, t); };
     decode::Gif gif;
     std::string error;
     uint32_t time = 0;
     std::vector<uint32_t> times;
-    ASSERT_TRUE(decode::ReadGif(folder + "/moving.gif", gif, error,
+    ASSERT_TRUE(decode::ReadGif(path, gif, error,
                                 [&](const decode::Frame& frame, const decode::Image& screen) {
                                     times.push_back(time);
                                     EXPECT_EQ(Mismatches(screen, at(time), c.scale), 0)
@@ -130,6 +108,37 @@ TEST_P(Animation, EachFrameIsTheModelAtItsTimeAndChangesOnlyWhereThePictureDid) 
         EXPECT_GT(f.local_colours, 0) << "its own colours";
         EXPECT_LE(f.local_colours, 64);
     }
+}
+
+class Animation : public testing::TestWithParam<GifCase> {
+  protected:
+    void SetUp() override { folder = tool::MakeFolder(); }
+    void TearDown() override { tool::RemoveFolder(folder); }
+    std::string folder;
+};
+
+TEST_P(Animation, EachFrameIsTheModelAtItsTimeAndChangesOnlyWhereThePictureDid) {
+    const GifCase& c = GetParam();
+    std::string palette =
+        std::string(c.palette) == "missing" ? folder + "/none.pal" : tool::Sample(c.palette);
+    std::vector<std::string> args{palette, "moving.gif"};
+    if (*c.seconds)
+        args.insert(args.end(), {"--seconds", c.seconds});
+    if (c.brighter)
+        args.insert(args.end(), {"--brighter", std::to_string(c.brighter)});
+    if (c.slower)
+        args.insert(args.end(), {"--slower", std::to_string(c.slower)});
+    if (c.scale != 1)
+        args.insert(args.end(), {"--scale", std::to_string(c.scale)});
+    tool::Result run = tool::Run(args, folder);
+    ASSERT_EQ(run.status, c.status) << run.err;
+    CheckAnimation(folder + "/moving.gif", palette, c);
+}
+
+// The README's animation is the tool's, and as the viewer shows rainbow.pal.
+TEST(ReadmeAnimation, IsTheModelsFirstFiveSeconds) {
+    CheckAnimation(QUARNEL_DOCS "/cycling.gif", tool::Sample("rainbow.pal"),
+                   GifCase{"docs", "rainbow.pal", "", 5000, 0, 0, 1, 0});
 }
 
 const GifCase kAnimations[] = {

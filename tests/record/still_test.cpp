@@ -107,6 +107,16 @@ const StillCase kStills[] = {
     {"EightTimes", "rainbow.pal", "0.2", 200, 0, 0, 8, 0},
 };
 
+// The README's still is the tool's, and as the viewer shows rainbow.pal at time 0.
+TEST(ReadmeStill, IsTheModelsFirstFrame) {
+    decode::Image image;
+    std::string error;
+    ASSERT_TRUE(decode::Png(QUARNEL_DOCS "/screenshot.png", image, error)) << error;
+    EXPECT_EQ(
+        FirstDifference(image, model::At(model::ReadFile(tool::Sample("rainbow.pal")), 0, 0, 0), 1),
+        "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Record, Still, testing::ValuesIn(kStills),
                          [](const auto& info) { return std::string(info.param.name); });
 
