@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,12 @@ void remove_and_die(int signal_number) {
         unlink(pending_path);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+}
+
+// Any other way out (exit from deep inside the run) takes the temporary file with it too.
+void remove_at_exit() {
+    if (pending_path[0])
+        unlink(pending_path);
 }
 
 void folder_and_name(const std::string& path, std::string& folder, std::string& name) {
@@ -76,6 +83,8 @@ bool output_file::open(const std::string& path, std::string& error) {
         return false;
     }
     std::memcpy(pending_path, temporary.c_str(), temporary.size() + 1);
+    static bool exit_hook = std::atexit(remove_at_exit) == 0;
+    (void)exit_hook;
     std::signal(SIGINT, remove_and_die);
     std::signal(SIGTERM, remove_and_die);
     std::signal(SIGHUP, remove_and_die);
