@@ -1,6 +1,7 @@
 // The scripted device the tests link instead of the SDL one: a clock the test drives, input at
 // chosen ticks, every message box and DirectDraw call recorded, failures injectable at any call,
-// a surface with a chosen pitch and the screen as it would look.
+// a surface with a chosen pitch and the screen as it would look. Its DirectDraw objects are the
+// in-memory ones of platform/memory/, each call logged and checked before they do the work.
 #pragma once
 
 #include <array>
