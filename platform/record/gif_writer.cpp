@@ -113,58 +113,109 @@ std::vector<GifColorType> all_colours(const picture& shown) {
     return colours;
 }
 
-// The colours a frame's rectangle shows, in order of first appearance, and each index's place
-// among them: a pulse step's table has one colour, a cycling pass's a few dozen.
-std::vector<GifColorType> colours_in(const picture& shown, const area& where,
-                                     std::array<GifPixelType, 256>& place) {
-    std::vector<GifColorType> colours;
-    std::array<bool, 256> seen{};
-    const BYTE* pixels = shown.pixels->data();
+// A frame's pixels as codes into its colour table. After the first frame, a pixel whose colour
+// did not change is transparent, so the frame carries only the colours that changed; long
+// transparent runs also pack well.
+struct frame_codes {
+    std::vector<GifColorType> colours; // empty: the global table, codes are the indexes
+    int transparent = NO_TRANSPARENT_COLOR;
+    std::vector<GifPixelType> codes; // the rectangle's pixels, unscaled, row by row
+};
+
+frame_codes code_frame(const picture& shown, const picture* before, const area& where) {
+    frame_codes out;
+    const int width = where.right - where.left;
+    const BYTE* now = shown.pixels->data();
+    const BYTE* then = before ? before->pixels->data() : nullptr;
+    std::vector<int> codes;
+    codes.reserve(size_t(width) * size_t(where.bottom - where.top));
+    std::array<int, 256> code_of{};   // per index: its code + 1, 0 while unknown
+    std::array<int, 256> unchanged{}; // per index: 1 unchanged, 2 changed, 0 while unknown
+    bool any_unchanged = false;
     for (int y = where.top; y < where.bottom; ++y)
         for (int x = where.left; x < where.right; ++x) {
-            BYTE index = pixels[size_t(y) * picture_width + size_t(x)];
-            if (seen[index])
+            size_t at = size_t(y) * picture_width + size_t(x);
+            BYTE index = now[at];
+            if (!before) {
+                codes.push_back(index);
                 continue;
-            seen[index] = true;
-            const PALETTEENTRY& e = shown.colours[index];
-            GifColorType c{e.peRed, e.peGreen, e.peBlue};
-            auto same = std::find_if(colours.begin(), colours.end(), [&](const GifColorType& o) {
-                return o.Red == c.Red && o.Green == c.Green && o.Blue == c.Blue;
-            });
-            place[index] = GifPixelType(same - colours.begin());
-            if (same == colours.end())
-                colours.push_back(c);
+            }
+            // Over the same pixels, an index's colour changed or not everywhere at once.
+            int& known = unchanged[index];
+            if (then != now || known == 0)
+                known = same_colour(before->colours[then[at]], shown.colours[index]) ? 1 : 2;
+            if (known == 1) {
+                codes.push_back(-1);
+                any_unchanged = true;
+                continue;
+            }
+            if (code_of[index] == 0) {
+                const PALETTEENTRY& e = shown.colours[index];
+                GifColorType c{e.peRed, e.peGreen, e.peBlue};
+                auto same =
+                    std::find_if(out.colours.begin(), out.colours.end(), [&](const auto& o) {
+                        return o.Red == c.Red && o.Green == c.Green && o.Blue == c.Blue;
+                    });
+                code_of[index] = int(same - out.colours.begin()) + 1;
+                if (same == out.colours.end())
+                    out.colours.push_back(c);
+            }
+            codes.push_back(code_of[index] - 1);
         }
-    return colours;
+    if (any_unchanged) {
+        if (out.colours.size() < 256) {
+            out.transparent = int(out.colours.size());
+            out.colours.push_back(GifColorType{0, 0, 0});
+        }
+        // With all 256 colours in use there is no room for transparency: unchanged pixels are
+        // drawn again in their own colour, which the table then holds too.
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] >= 0)
+                continue;
+            if (out.transparent != NO_TRANSPARENT_COLOR) {
+                codes[i] = out.transparent;
+                continue;
+            }
+            size_t at = size_t(where.top + int(i) / width) * picture_width +
+                        size_t(where.left + int(i) % width);
+            const PALETTEENTRY& e = shown.colours[now[at]];
+            codes[i] = int(std::find_if(out.colours.begin(), out.colours.end(),
+                                        [&](const auto& o) {
+                                            return o.Red == e.peRed && o.Green == e.peGreen &&
+                                                   o.Blue == e.peBlue;
+                                        }) -
+                           out.colours.begin());
+        }
+    }
+    out.codes.assign(codes.begin(), codes.end());
+    return out;
 }
 
-bool put_frame(GifFileType* gif, const picture& shown, const frame& f, bool first, int scale,
-               std::vector<GifPixelType>& row) {
+bool put_frame(GifFileType* gif, const picture& shown, const picture* before, const frame& f,
+               int scale, std::vector<GifPixelType>& row) {
+    frame_codes coded = code_frame(shown, before, f.where);
     GraphicsControlBlock control = {};
     control.DisposalMode = DISPOSE_DO_NOT; // later frames draw over what is there
     control.UserInputFlag = false;
     control.DelayTime = f.delay_cs;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = coded.transparent;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK)
         return false;
     // The first frame uses the global table, which holds the whole palette.
-    std::array<GifPixelType, 256> place;
-    for (size_t n = 0; n < place.size(); ++n)
-        place[n] = GifPixelType(n);
-    colour_map local(first ? std::vector<GifColorType>{} : colours_in(shown, f.where, place));
+    colour_map local(coded.colours);
     const int width = (f.where.right - f.where.left) * scale;
     const int height = (f.where.bottom - f.where.top) * scale;
     if (EGifPutImageDesc(gif, f.where.left * scale, f.where.top * scale, width, height, false,
-                         first ? nullptr : local.map) != GIF_OK)
+                         before ? local.map : nullptr) != GIF_OK)
         return false;
     row.resize(size_t(width));
-    const BYTE* pixels = shown.pixels->data();
+    const int source_width = f.where.right - f.where.left;
     for (int y = 0; y < height; ++y) {
-        const BYTE* source = pixels + size_t(f.where.top + y / scale) * picture_width;
+        const GifPixelType* source = coded.codes.data() + size_t(y / scale) * size_t(source_width);
         for (int x = 0; x < width; ++x)
-            row[size_t(x)] = place[source[f.where.left + x / scale]];
+            row[size_t(x)] = source[x / scale];
         if (EGifPutLine(gif, row.data(), width) != GIF_OK)
             return false;
     }
@@ -213,7 +264,9 @@ bool EncodeGif(const std::vector<sample>& samples, DWORD end_ms, int scale,
               (title.empty() || EGifPutComment(gif, title.c_str()) == GIF_OK);
     std::vector<GifPixelType> row;
     for (size_t f = 0; ok && f < frames.size(); ++f)
-        ok = put_frame(gif, samples[frames[f].sample].shown, frames[f], f == 0, scale, row);
+        ok = put_frame(gif, samples[frames[f].sample].shown,
+                       f == 0 ? nullptr : &samples[frames[f - 1].sample].shown, frames[f], scale,
+                       row);
     if (!ok)
         error = GifErrorString(gif->Error);
     if (EGifCloseFile(gif, &code) != GIF_OK && ok) {

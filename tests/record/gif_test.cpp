@@ -92,7 +92,9 @@ void CheckAnimation(const std::string& path, const std::string& palette, const G
         const decode::Frame& f = gif.frames[i];
         SCOPED_TRACE("frame " + std::to_string(i) + " at " + std::to_string(times[i]) + " ms");
         EXPECT_EQ(f.disposal, DISPOSE_DO_NOT);
-        EXPECT_FALSE(f.transparent);
+        if (i == 0) {
+            EXPECT_FALSE(f.transparent);
+        }
         EXPECT_GE(f.delay_cs, 2) << "no delay shorter than 20 ms";
         EXPECT_EQ(f.delay_cs % 2, 0) << "a sample every 20 ms";
         uint32_t until = i + 1 < gif.frames.size() ? times[i + 1] : c.length_ms;
@@ -105,6 +107,15 @@ void CheckAnimation(const std::string& path, const std::string& palette, const G
         EXPECT_EQ((Box{f.left, f.top, f.left + f.width, f.top + f.height}),
                   ChangedBlocks(at(times[i - 1]), at(times[i]), c.scale))
             << "the frame covers exactly what changed";
+        // Blocks inside the rectangle that kept their colour are left transparent.
+        model::Colours before = at(times[i - 1]), after = at(times[i]);
+        bool kept = false;
+        for (int n = 0; n < 256; ++n) {
+            int x = 40 * (n % 16) * c.scale, y = 30 * (n / 16) * c.scale;
+            kept |= before[size_t(n)] == after[size_t(n)] && x >= f.left && x < f.left + f.width &&
+                    y >= f.top && y < f.top + f.height;
+        }
+        EXPECT_EQ(f.transparent, kept);
         EXPECT_GT(f.local_colours, 0) << "its own colours";
         EXPECT_LE(f.local_colours, 64);
     }
