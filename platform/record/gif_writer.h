@@ -1,7 +1,7 @@
 // An animation as a looping GIF: one frame per sample whose picture differs from the previous
 // one, each lasting until the next change. The first frame is the whole picture with the global
 // colour table; each later one covers only the rectangle that changed, with the colours that
-// rectangle shows as its local colour table.
+// changed as its local colour table and the pixels that kept theirs transparent.
 #pragma once
 
 #include <cstdint>
