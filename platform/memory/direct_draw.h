@@ -91,7 +91,6 @@ class direct_draw : public IDirectDraw {
     ULONG drop();
     ULONG references() const { return refs; }
     bool mode_set() const { return is_mode_set; }
-    DWORD cooperative_level() const { return level; }
 
   protected:
     ~direct_draw() override = default;
