@@ -1,5 +1,6 @@
 // The seam between the layer and a device. The device is chosen at link time: the viewer links
-// the SDL device (platform/sdl/), the tests link the scripted fake (tests/fake/).
+// the SDL device (platform/sdl/), quarnel-record the recording device (platform/record/), the
+// tests link the scripted fake (tests/fake/).
 //
 // Besides the functions below, a device defines these platform functions itself:
 //   MessageBoxA, GetTickCount, ShowCursor, GetSystemMetrics (win32.h) and DirectDrawCreate
@@ -15,8 +16,9 @@ namespace device {
 // the device's input has failed, which GetMessageA reports as -1.
 bool PumpInput(DWORD wait_ms);
 
-// A window is being created with this style; returning false makes CreateWindowExA fail.
-bool OpenWindow(HWND window, DWORD style);
+// A window is being created with this style and title; returning false makes CreateWindowExA
+// fail.
+bool OpenWindow(HWND window, DWORD style, LPCSTR title);
 
 // A window has been destroyed.
 void CloseWindow(HWND window);

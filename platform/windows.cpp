@@ -120,8 +120,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* lpWndClass) {
     return static_cast<ATOM>(classes.size());
 }
 
-HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR, DWORD dwStyle, int, int, int, int,
-                            HWND, HMENU, HINSTANCE, LPVOID) {
+HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int, int,
+                            int, int, HWND, HMENU, HINSTANCE, LPVOID) {
     if (!lpClassName)
         return NULL;
     const window_class* cls = nullptr;
@@ -132,7 +132,7 @@ HWND WINAPI CreateWindowExA(DWORD, LPCSTR lpClassName, LPCSTR, DWORD dwStyle, in
         return NULL;
     windows.push_back(std::make_unique<window>(window{cls->proc, dwStyle, true}));
     HWND hwnd = reinterpret_cast<HWND>(windows.size());
-    if (!device::OpenWindow(hwnd, dwStyle)) {
+    if (!device::OpenWindow(hwnd, dwStyle, lpWindowName)) {
         windows.back()->alive = false;
         return NULL;
     }

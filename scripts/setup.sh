@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev)
 if [ "${1:-}" != "--run" ]; then
   packages+=(
-    libgtest-dev libgmock-dev libbenchmark-dev python3
+    libgtest-dev libgmock-dev libbenchmark-dev python3 libpng-dev libgif-dev
     clang libclang-rt-14-dev clang-format
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xfonts-base
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386

@@ -110,7 +110,8 @@ bool device::PumpInput(DWORD wait_ms) {
     return true;
 }
 
-bool device::OpenWindow(HWND, DWORD) {
+bool device::OpenWindow(HWND, DWORD, LPCSTR title) {
+    sdl::SetWindowTitle(title);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/screen.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-// The layer's windows do not reach the device with their titles; the display window has one.
-const char* const display_title = "Quarnel Pallette Demo";
+// The latest window's title, from CreateWindowExA.
+std::string display_title;
 constexpr LONG surface_pitch = sdl::picture_width;
 
 int live_objects = 0;
@@ -176,7 +177,7 @@ HRESULT direct_draw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) 
     SDL_Rect bounds = {0, 0, 0, 0};
     if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
         bounds = {0, 0, sdl::picture_width, sdl::picture_height};
-    window = SDL_CreateWindow(display_title, bounds.x, bounds.y, bounds.w, bounds.h,
+    window = SDL_CreateWindow(display_title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                               SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!window) {
         std::fprintf(stderr, "quarnel: cannot open the display: %s\n", SDL_GetError());
@@ -254,6 +255,10 @@ HRESULT CreateDirectDraw(LPDIRECTDRAW* out) {
         return DDERR_INVALIDPARAMS;
     *out = new direct_draw();
     return DD_OK;
+}
+
+void SetWindowTitle(LPCSTR title) {
+    display_title = title ? title : "";
 }
 
 int LiveObjects() {

@@ -22,6 +22,8 @@ HRESULT CreateDirectDraw(LPDIRECTDRAW* out);
 // DirectDraw objects (the object, surfaces, palettes) alive now; leaks show here.
 int LiveObjects();
 
+// The title of the latest window the program made, which the display window shows.
+void SetWindowTitle(LPCSTR title);
 // The window that holds the display mode, or NULL while no mode is set.
 SDL_Window* DisplayWindow();
 // Presents the primary surface again, all of it (the window was exposed or resized).

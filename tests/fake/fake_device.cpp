@@ -2,6 +2,8 @@
 // test sets and recorded for the test to inspect.
 #include "tests/fake/fake_device.h"
 
+#include "platform/memory/direct_draw.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@ struct device_state {
     uint64_t poll_limit = 0;
     bool limit_close_posted = false;
     std::vector<HWND> open_windows; // opened and not yet closed, oldest first
+    std::map<HWND, std::string> titles;
     int waits_in_a_row = 0;
     uint64_t failed_polls = 0;
     uint64_t tick_reads = 0;
@@ -57,7 +60,6 @@ struct device_state {
     BYTE sentinel = 0xCD;
     bool surface_busy = false;
     int lock_waits = 0;
-    bool mode_set = false;
 
     // Every object made since Reset, released or not (shared_ptr: the classes come below).
     std::vector<std::shared_ptr<fake_directdraw>> directdraws;
@@ -109,29 +111,35 @@ template <typename T> T end_call(size_t index, T result) {
     return result;
 }
 
-class fake_palette final : public IDirectDrawPalette {
+Palette entries_of(const memory::palette* palette) {
+    Palette entries{};
+    if (palette)
+        std::copy(palette->entries(), palette->entries() + 256, entries.begin());
+    return entries;
+}
+
+// The fake's objects are the in-memory DirectDraw's with every call logged and checked first. A
+// released object is kept until Reset, so a late call on it is caught instead of crashing.
+class fake_palette final : public memory::palette {
   public:
-    fake_palette(std::string name, const Palette& entries)
-        : name(std::move(name)), entries(entries) {}
+    fake_palette(std::string name, const PALETTEENTRY* table)
+        : memory::palette(table), name(std::move(name)) {}
     ~fake_palette() override = default;
 
     ULONG Release() override {
         size_t call;
         begin_call("Release", name, &call);
-        if (refs == 0) {
+        if (references() == 0) {
             misuse("Release of released " + name);
             return end_call<ULONG>(call, 0);
         }
         return end_call<ULONG>(call, drop());
     }
 
-    // A reference the device itself holds (a surface's on its attached palette).
-    void hold() { ++refs; }
-    ULONG drop() { return refs > 0 ? static_cast<ULONG>(--refs) : 0; }
-
     std::string name;
-    Palette entries;
-    int refs = 1;
+
+  private:
+    void released() override {}
 };
 
 fake_palette* find_palette(const IDirectDrawPalette* p) {
@@ -141,16 +149,10 @@ fake_palette* find_palette(const IDirectDrawPalette* p) {
     return nullptr;
 }
 
-Palette no_palette() {
-    Palette zero{};
-    return zero;
-}
-
-class fake_surface final : public IDirectDrawSurface {
+class fake_surface final : public memory::surface {
   public:
     fake_surface(std::string name, LONG pitch, BYTE sentinel)
-        : name(std::move(name)), pitch(pitch),
-          pixels(static_cast<size_t>(pitch > 0 ? pitch : 0) * 480, sentinel) {}
+        : memory::surface(pitch, sentinel), name(std::move(name)) {}
     ~fake_surface() override = default;
 
     HRESULT Lock(LPRECT lpDestRect, LPDDSURFACEDESC desc, DWORD dwFlags, HANDLE hEvent) override {
@@ -167,7 +169,7 @@ class fake_surface final : public IDirectDrawSurface {
         }
         if (hr != DD_OK)
             return end_call(call, hr);
-        if (locked) {
+        if (locked()) {
             misuse("Lock of " + name + " while it is locked");
             return end_call(call, DDERR_SURFACEBUSY);
         }
@@ -178,13 +180,7 @@ class fake_surface final : public IDirectDrawSurface {
             st.surface_busy = false;
             ++st.lock_waits;
         }
-        locked = true;
-        desc->dwFlags |= DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH;
-        desc->dwWidth = 640;
-        desc->dwHeight = 480;
-        desc->lPitch = pitch;
-        desc->lpSurface = pixels.data();
-        return end_call(call, DD_OK);
+        return end_call(call, memory::surface::Lock(lpDestRect, desc, dwFlags, hEvent));
     }
 
     HRESULT Unlock(LPVOID lpSurfaceData) override {
@@ -192,15 +188,13 @@ class fake_surface final : public IDirectDrawSurface {
         HRESULT hr = begin_call("Unlock", name + "," + pointer_text(lpSurfaceData), &call);
         if (!usable("Unlock"))
             return end_call(call, DDERR_GENERIC);
-        if (!locked) {
+        if (!locked()) {
             misuse("Unlock of " + name + " that is not locked");
             return end_call(call, DDERR_NOTLOCKED);
         }
         if (hr != DD_OK)
             return end_call(call, hr);
-        locked = false;
-        present();
-        return end_call(call, DD_OK);
+        return end_call(call, memory::surface::Unlock(lpSurfaceData));
     }
 
     HRESULT SetPalette(IDirectDrawPalette* lpDDPalette) override {
@@ -211,56 +205,45 @@ class fake_surface final : public IDirectDrawSurface {
                        name + "," + (palette ? palette->name : pointer_text(lpDDPalette)), &call);
         if (!usable("SetPalette"))
             return end_call(call, DDERR_GENERIC);
-        if (lpDDPalette && (!palette || palette->refs == 0)) {
+        if (lpDDPalette && (!palette || palette->references() == 0)) {
             misuse("SetPalette of " + name + " with " +
                    (palette ? "released " + palette->name : std::string("an unknown palette")));
             return end_call(call, DDERR_INVALIDPARAMS);
         }
         if (hr != DD_OK)
             return end_call(call, hr);
-        if (palette)
-            palette->hold();
-        if (attached)
-            attached->drop();
-        attached = palette;
-        present();
-        return end_call(call, DD_OK);
+        return end_call(call, memory::surface::SetPalette(palette));
     }
 
     ULONG Release() override {
         size_t call;
         begin_call("Release", name, &call);
-        if (refs == 0) {
+        if (references() == 0) {
             misuse("Release of released " + name);
             return end_call<ULONG>(call, 0);
         }
-        if (--refs == 0 && attached) {
-            attached->drop(); // the surface's own reference on its palette goes with it
-            attached = nullptr;
-        }
-        return end_call<ULONG>(call, static_cast<ULONG>(refs));
+        return end_call<ULONG>(call, drop());
     }
 
     bool usable(const char* method) {
-        if (refs > 0)
+        if (references() > 0)
             return true;
         misuse(std::string(method) + " on released " + name);
         return false;
     }
 
-    Palette attached_entries() const { return attached ? attached->entries : no_palette(); }
-
-    void present() { st.presents.push_back(attached_entries()); }
+    fake_palette* attached_palette() const { return static_cast<fake_palette*>(attached()); }
+    Palette attached_entries() const { return entries_of(attached()); }
 
     std::string name;
-    LONG pitch;
-    std::vector<BYTE> pixels;
-    fake_palette* attached = nullptr;
-    bool locked = false;
-    int refs = 1;
+
+  private:
+    // What the recorder is for: the attached palette at every present.
+    void presented(bool) override { st.presents.push_back(attached_entries()); }
+    void released() override {}
 };
 
-class fake_directdraw final : public IDirectDraw {
+class fake_directdraw final : public memory::direct_draw {
   public:
     explicit fake_directdraw(std::string name) : name(std::move(name)) {}
     ~fake_directdraw() override = default;
@@ -273,8 +256,7 @@ class fake_directdraw final : public IDirectDraw {
             return end_call(call, DDERR_GENERIC);
         if (hr != DD_OK)
             return end_call(call, hr);
-        level = dwFlags;
-        return end_call(call, DD_OK);
+        return end_call(call, memory::direct_draw::SetCooperativeLevel(hWnd, dwFlags));
     }
 
     HRESULT SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) override {
@@ -287,11 +269,7 @@ class fake_directdraw final : public IDirectDraw {
             return end_call(call, DDERR_GENERIC);
         if (hr != DD_OK)
             return end_call(call, hr);
-        // Only an exclusive owner may change the mode, as on the platform.
-        if (!(level & DDSCL_EXCLUSIVE))
-            return end_call(call, DDERR_NOEXCLUSIVEMODE);
-        st.mode_set = dwWidth == 640 && dwHeight == 480 && dwBPP == 8;
-        return end_call(call, DD_OK);
+        return end_call(call, memory::direct_draw::SetDisplayMode(dwWidth, dwHeight, dwBPP));
     }
 
     HRESULT CreateSurface(LPDDSURFACEDESC desc, IDirectDrawSurface** out,
@@ -315,10 +293,7 @@ class fake_directdraw final : public IDirectDraw {
         }
         if (hr != DD_OK)
             return end_call(call, hr);
-        std::string made = "surface#" + std::to_string(st.surfaces.size() + 1);
-        st.surfaces.push_back(std::make_shared<fake_surface>(made, st.pitch, st.sentinel));
-        *out = st.surfaces.back().get();
-        return end_call(call, DD_OK);
+        return end_call(call, memory::direct_draw::CreateSurface(desc, out, pUnkOuter));
     }
 
     HRESULT CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable, IDirectDrawPalette** out,
@@ -341,12 +316,8 @@ class fake_directdraw final : public IDirectDraw {
         }
         if (hr != DD_OK)
             return fail(hr);
-        Palette entries;
-        std::copy(lpColorTable, lpColorTable + 256, entries.begin());
-        st.palettes.push_back(std::make_shared<fake_palette>(made, entries));
-        st.created.push_back(entries);
-        *out = st.palettes.back().get();
-        return end_call(call, DD_OK);
+        HRESULT made_hr = memory::direct_draw::CreatePalette(dwFlags, lpColorTable, out, pUnkOuter);
+        return made_hr == DD_OK ? end_call(call, made_hr) : fail(made_hr);
     }
 
     HRESULT RestoreDisplayMode() override {
@@ -356,30 +327,42 @@ class fake_directdraw final : public IDirectDraw {
             return end_call(call, DDERR_GENERIC);
         if (hr != DD_OK)
             return end_call(call, hr);
-        st.mode_set = false;
-        return end_call(call, DD_OK);
+        return end_call(call, memory::direct_draw::RestoreDisplayMode());
     }
 
     ULONG Release() override {
         size_t call;
         begin_call("Release", name, &call);
-        if (refs == 0) {
+        if (references() == 0) {
             misuse("Release of released " + name);
             return end_call<ULONG>(call, 0);
         }
-        return end_call<ULONG>(call, static_cast<ULONG>(--refs));
+        return end_call<ULONG>(call, drop());
     }
 
     bool usable(const char* method) {
-        if (refs > 0)
+        if (references() > 0)
             return true;
         misuse(std::string(method) + " on released " + name);
         return false;
     }
 
     std::string name;
-    DWORD level = 0;
-    int refs = 1;
+
+  private:
+    memory::surface* make_surface() override {
+        std::string made = "surface#" + std::to_string(st.surfaces.size() + 1);
+        st.surfaces.push_back(std::make_shared<fake_surface>(made, st.pitch, st.sentinel));
+        return st.surfaces.back().get();
+    }
+    memory::palette* make_palette(const PALETTEENTRY* table) override {
+        std::string made =
+            "palette#" + std::to_string(st.palettes_forgotten + st.palettes.size() + 1);
+        st.palettes.push_back(std::make_shared<fake_palette>(made, table));
+        st.created.push_back(entries_of(st.palettes.back().get()));
+        return st.palettes.back().get();
+    }
+    void released() override {}
 };
 
 fake_surface* primary() {
@@ -540,42 +523,43 @@ void SetSurfaceSentinel(BYTE sentinel) {
 }
 const std::vector<BYTE>& SurfaceBytes() {
     static const std::vector<BYTE> none;
-    return primary() ? primary()->pixels : none;
+    return primary() ? primary()->bytes() : none;
 }
 LONG SurfacePitch() {
-    return primary() ? primary()->pitch : st.pitch;
+    return primary() ? primary()->pitch() : st.pitch;
 }
 
 int LiveDirectDraws() {
     return static_cast<int>(std::count_if(st.directdraws.begin(), st.directdraws.end(),
-                                          [](const auto& d) { return d->refs > 0; }));
+                                          [](const auto& d) { return d->references() > 0; }));
 }
 int LiveSurfaces() {
     return static_cast<int>(std::count_if(st.surfaces.begin(), st.surfaces.end(),
-                                          [](const auto& s) { return s->refs > 0; }));
+                                          [](const auto& s) { return s->references() > 0; }));
 }
 int LivePalettes() {
     return static_cast<int>(std::count_if(st.palettes.begin(), st.palettes.end(),
-                                          [](const auto& p) { return p->refs > 0; }));
+                                          [](const auto& p) { return p->references() > 0; }));
 }
 
 bool DisplayModeSet() {
-    return st.mode_set;
+    return std::any_of(st.directdraws.begin(), st.directdraws.end(),
+                       [](const auto& d) { return d->mode_set(); });
 }
 Palette AttachedPalette() {
-    return primary() ? primary()->attached_entries() : no_palette();
+    return primary() ? primary()->attached_entries() : Palette{};
 }
 
 Rgb ScreenPixel(int x, int y) {
     fake_surface* s = primary();
-    if (!s || s->refs == 0 || x < 0 || y < 0 || x >= 640 || y >= 480)
+    if (!s || s->references() == 0 || x < 0 || y < 0 || x >= 640 || y >= 480)
         return Rgb{0, 0, 0};
-    size_t at = static_cast<size_t>(y) * static_cast<size_t>(s->pitch) + static_cast<size_t>(x);
-    if (at >= s->pixels.size())
+    size_t at = static_cast<size_t>(y) * static_cast<size_t>(s->pitch()) + static_cast<size_t>(x);
+    if (at >= s->bytes().size())
         return Rgb{0, 0, 0};
-    if (!s->attached)
+    if (!s->attached())
         return Rgb{0, 0, 0};
-    const PALETTEENTRY& e = s->attached->entries[s->pixels[at]];
+    const PALETTEENTRY& e = s->attached()->entries()[s->bytes()[at]];
     return Rgb{e.peRed, e.peGreen, e.peBlue};
 }
 
@@ -605,7 +589,7 @@ void ForgetHistory() {
     // An attached palette is held by its surface, so only palettes nobody can reach go.
     size_t before = st.palettes.size();
     st.palettes.erase(std::remove_if(st.palettes.begin(), st.palettes.end(),
-                                     [](const auto& p) { return p->refs == 0; }),
+                                     [](const auto& p) { return p->references() == 0; }),
                       st.palettes.end());
     st.palettes_forgotten += before - st.palettes.size();
 }
@@ -630,19 +614,19 @@ std::string ObjectName(const IDirectDrawPalette* object) {
 int RefCount(const std::string& name) {
     for (auto& d : st.directdraws)
         if (d->name == name)
-            return d->refs;
+            return static_cast<int>(d->references());
     for (auto& s : st.surfaces)
         if (s->name == name)
-            return s->refs;
+            return static_cast<int>(s->references());
     for (auto& p : st.palettes)
         if (p->name == name)
-            return p->refs;
+            return static_cast<int>(p->references());
     return -1;
 }
 
 std::string AttachedPaletteName() {
     fake_surface* s = primary();
-    return s && s->attached ? s->attached->name : "";
+    return s && s->attached_palette() ? s->attached_palette()->name : "";
 }
 
 const std::vector<Palette>& CreatedPalettes() {
@@ -654,6 +638,10 @@ void SetSurfaceBusy(bool busy) {
 }
 int LockWaits() {
     return st.lock_waits;
+}
+std::string WindowTitle(HWND window) {
+    auto it = st.titles.find(window);
+    return it == st.titles.end() ? "" : it->second;
 }
 const std::vector<std::string>& Misuses() {
     return st.misuses;
@@ -698,7 +686,8 @@ bool device::PumpInput(DWORD wait_ms) {
     return fake::poll();
 }
 
-bool device::OpenWindow(HWND window, DWORD style) {
+bool device::OpenWindow(HWND window, DWORD style, LPCSTR title) {
+    fake::st.titles[window] = title ? title : "";
     size_t call;
     HRESULT hr =
         fake::begin_call("OpenWindow", fake::window_text(window) + "," + fake::hex(style), &call);

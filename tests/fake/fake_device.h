@@ -1,6 +1,7 @@
 // The scripted device the tests link instead of the SDL one: a clock the test drives, input at
 // chosen ticks, every message box and DirectDraw call recorded, failures injectable at any call,
-// a surface with a chosen pitch and the screen as it would look.
+// a surface with a chosen pitch and the screen as it would look. Its DirectDraw objects are the
+// in-memory ones of platform/memory/, each call logged and checked before they do the work.
 #pragma once
 
 #include <array>
@@ -152,6 +153,9 @@ const std::vector<Palette>& CreatedPalettes();
 // answers DDERR_SURFACEBUSY.
 void SetSurfaceBusy(bool busy);
 int LockWaits(); // how many Lock calls waited for a busy surface
+
+// The title a window was opened with, "" for a window never opened.
+std::string WindowTitle(HWND window);
 
 // Calls the platform would not have accepted, in order ("Release of released palette#2").
 const std::vector<std::string>& Misuses();

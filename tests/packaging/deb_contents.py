@@ -16,6 +16,7 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 # else is in it reads the same table, so a new installed file is one more line here.
 CONTENTS = [
     ("usr/bin/quarnel", EXEC),
+    ("usr/bin/quarnel-record", EXEC),
     ("usr/share/applications/quarnel.desktop", DATA),
     ("usr/share/mime/packages/quarnel.xml", DATA),
     ("usr/share/man/man1/quarnel.1.gz", DATA),

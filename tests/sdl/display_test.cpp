@@ -19,6 +19,8 @@ class Display : public testing::Test {
     void SetUp() override {
         reference::UseOffscreenVideo();
         live_before = sdl::LiveObjects();
+        // The program's window comes first; the display window takes its title.
+        ASSERT_TRUE(device::OpenWindow(window(), WS_POPUP | WS_VISIBLE, "Quarnel Pallette Demo"));
         ASSERT_EQ(DirectDrawCreate(NULL, &dd, NULL), DD_OK);
         ASSERT_NE(dd, nullptr);
         ASSERT_EQ(dd->SetCooperativeLevel(window(), DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
@@ -102,9 +104,11 @@ TEST_F(Display, TheModeIsAFullscreenWindowAtTheDesktopsSize) {
 
     ASSERT_EQ(dd->RestoreDisplayMode(), DD_OK);
     EXPECT_EQ(sdl::DisplayWindow(), nullptr);
-    // The mode can be taken again by the same object.
+    // The mode can be taken again by the same object, under the latest window's title.
+    ASSERT_TRUE(device::OpenWindow(window(), WS_POPUP | WS_VISIBLE, "Another title"));
     ASSERT_EQ(dd->SetDisplayMode(640, 480, 8), DD_OK);
-    EXPECT_NE(sdl::DisplayWindow(), nullptr);
+    ASSERT_NE(sdl::DisplayWindow(), nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl::DisplayWindow()), "Another title");
 }
 
 TEST_F(Display, OnlyThe640By480By8ModeIsOffered) {

@@ -142,6 +142,8 @@ TEST_F(WholeProgramTest, StartsUpInOrder) {
                            "SetPalette(surface#1,palette#2)",
                        }));
     EXPECT_LT(fake::CursorCount(), 0) << "the cursor is hidden";
+    EXPECT_EQ(fake::WindowTitle(ViewerWindow), "Quarnel Pallette Demo")
+        << "the device learns the window's title";
 
     // The table was built before the first installation: it carries the file's colours.
     std::vector<unsigned char> file = FilePalette();

@@ -1,0 +1,32 @@
+// The output is written to a temporary file in its own folder and renamed into place only when
+// complete, so a failed or interrupted run leaves no file behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace record {
+
+class output_file {
+  public:
+    output_file() = default;
+    ~output_file(); // removes the temporary file unless committed
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+
+    // Makes the temporary file beside path. False, with the reason in error, when the folder does
+    // not exist or cannot be written.
+    bool open(const std::string& path, std::string& error);
+    // Writes the bytes and renames the file to the path given to open.
+    bool commit(const std::vector<uint8_t>& bytes, std::string& error);
+
+  private:
+    void discard();
+
+    std::string final_path;
+    int fd = -1;
+    bool committed = false;
+};
+
+} // namespace record

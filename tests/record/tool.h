@@ -1,0 +1,26 @@
+// Runs build/quarnel-record as a user would and looks at what it left in a folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct Result {
+    int status = -1; // the exit status, or -1 when the tool did not exit normally
+    std::string out, err;
+};
+
+// Runs the tool with these arguments in folder, capturing standard output and error elsewhere.
+Result Run(const std::vector<std::string>& args, const std::string& folder);
+
+// A fresh empty folder, and its removal with everything in it.
+std::string MakeFolder();
+void RemoveFolder(const std::string& folder);
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> List(const std::string& folder);
+
+// A sample palette of the repository, by file name.
+std::string Sample(const std::string& name);
+
+} // namespace tool
