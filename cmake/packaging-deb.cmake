@@ -35,8 +35,9 @@ install(CODE "
   string(MD5 tag \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(out \"${staged}/\${tag}\")
   configure_file(\"${packaging}/quarnel.1\" \"\${out}/quarnel.1\" @ONLY)
+  configure_file(\"${packaging}/quarnel-record.1\" \"\${out}/quarnel-record.1\" @ONLY)
   configure_file(\"${packaging}/changelog\" \"\${out}/changelog\" COPYONLY)
-  foreach(page quarnel.1 changelog)
+  foreach(page quarnel.1 quarnel-record.1 changelog)
     execute_process(COMMAND gzip -9n -c \"\${out}/\${page}\" OUTPUT_FILE \"\${out}/\${page}.gz\"
                     RESULT_VARIABLE failed)
     if(failed)
@@ -44,7 +45,7 @@ install(CODE "
     endif()
   endforeach()
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE
-       FILES \"\${out}/quarnel.1.gz\")
+       FILES \"\${out}/quarnel.1.gz\" \"\${out}/quarnel-record.1.gz\")
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\" TYPE FILE
        FILES \"\${out}/changelog.gz\")
 ")

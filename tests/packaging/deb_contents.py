@@ -20,6 +20,7 @@ CONTENTS = [
     ("usr/share/applications/quarnel.desktop", DATA),
     ("usr/share/mime/packages/quarnel.xml", DATA),
     ("usr/share/man/man1/quarnel.1.gz", DATA),
+    ("usr/share/man/man1/quarnel-record.1.gz", DATA),
     ("usr/share/doc/quarnel/changelog.gz", DATA),
     ("usr/share/doc/quarnel/copyright", DATA),
     ("usr/share/doc/quarnel/README.md", DATA),

@@ -108,6 +108,7 @@ class DesktopEntryTest(unittest.TestCase):
 
 class ManualPageTest(unittest.TestCase):
     page = "usr/share/man/man1/quarnel.1.gz"
+    sections = MANUAL_SECTIONS
 
     def rendered(self):
         env = dict(os.environ, LANG="C", LC_ALL="C", MANWIDTH="1000")
@@ -127,7 +128,7 @@ class ManualPageTest(unittest.TestCase):
     def test_sections_and_version(self):
         text = self.rendered()
         headings = re.findall(r"^([A-Z][A-Z ]+)$", text, re.M)
-        for section in MANUAL_SECTIONS:
+        for section in self.sections:
             self.assertIn(section, headings)
         self.assertRegex(text.splitlines()[-1], rf"^quarnel {re.escape(ARGS.version)}\s")
 
@@ -146,6 +147,31 @@ class ManualPageTest(unittest.TestCase):
         shipped = {"/" + os.path.relpath(os.path.join(d, f), ARGS.root)
                    for d, _, fs in os.walk(root("usr/share/quarnel")) for f in fs}
         self.assertEqual(named, shipped)
+
+
+class RecordManualPageTest(ManualPageTest):
+    """The recording tool's page: the same checks of form, and every option its usage names."""
+    page = "usr/share/man/man1/quarnel-record.1.gz"
+    sections = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "MESSAGES", "EXIT STATUS", "FILES"]
+
+    def test_every_message_the_viewer_shows(self):
+        text = " ".join(self.rendered().split())
+        usage = subprocess.run([root("usr/bin/quarnel-record"), "--help"], stdout=subprocess.PIPE,
+                               text=True, check=True).stdout
+        options = set(re.findall(r"--[a-z]+", usage))
+        self.assertGreaterEqual(options, {"--seconds", "--brighter", "--slower", "--scale"})
+        for option in options:
+            with self.subTest(option=option):
+                self.assertIn(option, text)
+        for status in re.findall(r"\b(\d) (?:recorded|usage|the recording)", usage):
+            with self.subTest(status=status):
+                self.assertRegex(text, rf"EXIT STATUS.* {status} [A-Z]")
+
+    def test_files_are_the_packages_samples(self):
+        files = self.rendered()
+        files = files[files.index("\nFILES\n"):]
+        self.assertIn("/usr/share/quarnel/", files)
+        self.assertTrue(os.path.isdir(root("usr/share/quarnel")))
 
 
 class DocumentsTest(unittest.TestCase):
