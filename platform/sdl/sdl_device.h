@@ -34,12 +34,20 @@ bool ReadDisplay(std::vector<uint32_t>& argb, int& width, int& height);
 int ChangeCursorCount(int delta);
 void ApplyCursor();
 
-// The descriptor of the window's X connection, or -1 where the window is not on X11.
-int WindowDescriptor(SDL_Window* window);
-// Waits until the descriptor has something to read, a signal came, or the time is up.
-bool WaitReadable(int descriptor, int wait_ms);
+// The window's X connection: descriptor -1 where the window is not on X11 (or Xlib is not
+// there to ask).
+struct x_connection {
+    int descriptor = -1;
+    void* display = nullptr; // Xlib's Display
+};
+x_connection WindowConnection(SDL_Window* window);
+// Waits up to wait_ms until the connection has events to take in or a signal came; true then.
+bool InputReady(const x_connection& connection, int wait_ms);
+// Makes SIGINT and SIGTERM end InputReady's wait at once; call after SDL's video started.
+void WatchSignals();
 
-// The virtual-key code of an SDL key; 0xFF for keys the layer has no code for.
-UINT VirtualKey(SDL_Keycode key);
+// The virtual-key code of an SDL key with the modifiers held (SDL_Keymod); 0xFF for keys the
+// layer has no code for. The keypad's digits and point are navigation keys unless NumLock is on.
+UINT VirtualKey(SDL_Keycode key, Uint16 modifiers);
 
 } // namespace sdl
