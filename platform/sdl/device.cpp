@@ -108,6 +108,15 @@ void pump_through_sdl(DWORD wait_ms) {
 void pump_when_ready(const sdl::x_connection& connection, DWORD wait_ms) {
     if (drain())
         return;
+    if (wait_ms == 0) {
+        // Answers at once from what is already queued, without a system call: the layer asks
+        // again with a wait whenever this finds nothing, and that wait looks at the descriptor.
+        if (sdl::InputQueued(connection) || now_ns() >= last_pump_ns + pump_at_least_every_ns) {
+            pump();
+            drain();
+        }
+        return;
+    }
     uint64_t start = now_ns();
     uint64_t deadline = start + uint64_t(wait_ms) * 1000000u;
     for (uint64_t now = start;;) {

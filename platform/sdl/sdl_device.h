@@ -41,6 +41,8 @@ struct x_connection {
     void* display = nullptr; // Xlib's Display
 };
 x_connection WindowConnection(SDL_Window* window);
+// True when Xlib already holds events of the connection, read while it waited for a reply.
+bool InputQueued(const x_connection& connection);
 // Waits up to wait_ms until the connection has events to take in or a signal came; true then.
 bool InputReady(const x_connection& connection, int wait_ms);
 // Makes SIGINT and SIGTERM end InputReady's wait at once; call after SDL's video started.

@@ -86,13 +86,21 @@ x_connection WindowConnection(SDL_Window* window) {
     return connection;
 }
 
-bool InputReady(const x_connection& connection, int wait_ms) {
+bool InputQueued(const x_connection& connection) {
 #if defined(QUARNEL_X11_WAIT) && defined(SDL_VIDEO_DRIVER_X11)
     // Xlib reads whatever has arrived whenever it waits for a reply (SDL's present ends in
     // XSync): those events are in Xlib's queue, and the descriptor no longer shows them.
-    if (XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0)
-        return true;
+    return connection.display &&
+           XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0;
+#else
+    (void)connection;
+    return false;
 #endif
+}
+
+bool InputReady(const x_connection& connection, int wait_ms) {
+    if (InputQueued(connection))
+        return true;
     pollfd watch[2] = {{connection.descriptor, POLLIN, 0}, {signal_pipe[0], POLLIN, 0}};
     int ready = poll(watch, signal_pipe[0] >= 0 ? 2 : 1, wait_ms);
     if (ready < 0)
