@@ -12,6 +12,8 @@
 
 namespace sdl {
 
+struct present_report; // screen.h
+
 // Starts SDL's video once, with the hints the device relies on; false when no display can be
 // had, with SDL's reason in VideoError().
 bool EnsureVideo();
@@ -26,6 +28,8 @@ int LiveObjects();
 SDL_Window* DisplayWindow();
 // Presents the primary surface again, all of it (the window was exposed or resized).
 void RedrawDisplay();
+// What the display's last present did, for the tests and benchmarks; NULL while no mode is set.
+const present_report* LastPresent();
 // Reads the whole display window back as ARGB8888 pixels; false while no mode is set.
 bool ReadDisplay(std::vector<uint32_t>& argb, int& width, int& height);
 
