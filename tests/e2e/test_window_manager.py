@@ -4,6 +4,7 @@ and sleeps, waiting for input instead of polling; the brightness keys still reac
 activated again the animation goes on and the keys work; Esc ends it with 0 and the desktop is
 given back as it was."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -123,6 +124,27 @@ class WindowManagerTest(vc.ViewerCase):
         bases = {client_base(w.id) for w in windows_before}
         theirs = [w for w in e2elib.windows(server.display) if client_base(w.id) in bases]
         self.assert_desktop_back(server, windows_before + theirs, image_before)
+
+    def test_a_signal_ends_the_inactive_wait(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name), self.scope():
+                server = self.xvfb(1024, 768)
+                self.start_openbox(server)
+                palette = e2elib.random_palette(32)
+                path = vc.write_file(os.path.join(self.tmp, "signal.pal"), palette)
+                proc = self.launch(server, [path])
+                self.wait_picture(server, proc, picture_model.fixed_colours(palette))
+                self._stack.enter_context(
+                    e2elib.Process(["xmessage", "-geometry", "200x50+0+0", "other"],
+                                   server.env()))
+                box = e2elib.wait_until(lambda: e2elib.find_window(server.display, "xmessage"),
+                                        10)
+                self.assertTrue(box, "xmessage did not start")
+                self.activate(server, box)
+                self.wait_frozen(server, picture_model.IDENTITY)
+                proc.signal(sig)
+                self.assertEqual(proc.wait(10), 0,
+                                 f"after {sig.name} while inactive; stderr: {proc.stderr()}")
 
 
 if __name__ == "__main__":
