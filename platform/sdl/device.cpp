@@ -57,9 +57,9 @@ uint64_t last_pump_ns = 0;
 
 // On X11, SDL's pump does two things for us: it reads the connection's events (which InputReady
 // sees coming, in the descriptor or in Xlib's queue) and it sends SDL_QUIT for a signal (which
-// wakes InputReady through its pipe). Everything else it does is on a clock of its own: focus
-// changes held back for 200 ms after a mode change, the screen saver's reset every 30 s. A pump
-// at least this often covers those; a pump with nothing to read would only cost failed reads.
+// wakes InputReady through its pipe). What else it does runs on a clock of its own: focus changes
+// it holds back for a moment after a display mode change, the screen saver's reset every 30 s.
+// A pump at least this often covers those; a pump with nothing to read only costs failed reads.
 constexpr uint64_t pump_at_least_every_ns = 250000000u;
 
 void pump() {
