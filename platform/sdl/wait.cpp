@@ -90,8 +90,7 @@ bool InputQueued(const x_connection& connection) {
 #if defined(QUARNEL_X11_WAIT) && defined(SDL_VIDEO_DRIVER_X11)
     // Xlib reads whatever has arrived whenever it waits for a reply (SDL's present ends in
     // XSync): those events are in Xlib's queue, and the descriptor no longer shows them.
-    return connection.display &&
-           XEventsQueued(static_cast<Display*>(connection.display), QueuedAlready) > 0;
+    return connection.display && XQLength(static_cast<Display*>(connection.display)) > 0;
 #else
     (void)connection;
     return false;
