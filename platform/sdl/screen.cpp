@@ -270,8 +270,12 @@ void screen::fill_span(const canvas& c, const span& s, uint32_t colour) {
     int y = first_row[size_t(s.y0)], h = first_row[size_t(s.y1)] - y;
     if (w <= 0 || h <= 0)
         return; // scaled down to nothing
-    for (int r = y; r < y + h; ++r)
-        std::fill_n(c.origin + ptrdiff_t(r) * c.pitch + x, w, colour);
+    // One row filled, the others copied from it: the C library's copy moves far more than four
+    // bytes a store, which a fill loop compiled at -O2 does not.
+    uint32_t* first = c.origin + ptrdiff_t(y) * c.pitch + x;
+    std::fill_n(first, w, colour);
+    for (int r = 1; r < h; ++r)
+        std::memcpy(first + ptrdiff_t(r) * c.pitch, first, size_t(w) * 4);
     report.pixels_written += long(w) * h;
     report.rects.push_back({place.left + x, place.top + y, w, h});
 }
