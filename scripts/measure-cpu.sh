@@ -130,7 +130,9 @@ if [ "${INACTIVE:-1}" != 0 ]; then
   [ -n "$other" ] || { echo "measure-cpu: xmessage did not appear" >&2; exit 1; }
   DISPLAY=":$display" xdotool windowactivate --sync "$other" 2>/dev/null ||
     DISPLAY=":$display" xdotool windowfocus --sync "$other"
-  sleep 1
+  sleep 2
   measure "1920 x 1080 inactive (openbox, xmessage focused)" "$viewer"
+  active=$(DISPLAY=":$display" xdotool getactivewindow 2>/dev/null || true)
+  [ "$active" = "$other" ] || echo "measure-cpu: the xmessage window lost the focus during the measurement" >&2
   stop_all
 fi

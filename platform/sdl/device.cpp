@@ -60,7 +60,7 @@ uint64_t last_pump_ns = 0;
 // wakes InputReady through its pipe). What else it does runs on a clock of its own: focus changes
 // it holds back for a moment after a display mode change, the screen saver's reset every 30 s.
 // A pump at least this often covers those; a pump with nothing to read only costs failed reads.
-constexpr uint64_t pump_at_least_every_ns = 250000000u;
+constexpr uint64_t pump_at_least_every_ns = 1000000000u;
 
 void pump() {
     SDL_PumpEvents();
