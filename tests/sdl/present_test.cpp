@@ -342,6 +342,36 @@ TEST_P(Present, BlankShowsBlackUntilTheNextPresent) {
     ASSERT_NO_FATAL_FAILURE(present_and_check(false, "the present after blank"));
 }
 
+// A picture so busy that the changed pixels make thousands of rectangles: they are handed over
+// as their bounding box, one request, while only the changed pixels are written.
+TEST_P(HandOver, ThousandsOfRectanglesGoAsTheirBoundingBox) {
+    std::mt19937 rng(7);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            pixels[size_t(y) * test_pitch + size_t(x)] = BYTE(rng() % 8);
+    present_and_check(true, "noise of 8 indexes");
+    palette[3].peRed ^= 0xFF;
+    ASSERT_NO_FATAL_FAILURE(present_and_check(false, "entry 3"));
+    const sdl::present_report& got = view->last_present();
+    std::vector<bool> area = AreaOf({3}, size.w, size.h, pixels.data(), test_pitch);
+    EXPECT_EQ(got.pixels_written, Count(area));
+    ASSERT_EQ(got.rects.size(), 1u);
+    const SDL_Rect& box = got.rects[0];
+    int left = size.w, top = size.h, right = 0, bottom = 0;
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x)
+            if (area[size_t(y) * size_t(size.w) + size_t(x)]) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    EXPECT_EQ(box.x, left);
+    EXPECT_EQ(box.y, top);
+    EXPECT_EQ(box.x + box.w, right);
+    EXPECT_EQ(box.y + box.h, bottom);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSizes, Present,
                          testing::Values(window_size{800, 450},  // wider: bars left and right
                                          window_size{500, 700},  // taller: bars above and below
