@@ -1,7 +1,8 @@
-// Presents on SDL's software renderer with the offscreen video driver, in the window the SDL
-// device's display mode makes (the offscreen desktop, 1024 x 768): a plain full-frame present as
-// SDL's own 8-bit path does it, against the device after a cycling pass and after a change of
-// every entry.
+// Presents with the offscreen video driver, in the window the SDL device's display mode makes
+// (the offscreen desktop, 1024 x 768), whose window surface is a framebuffer of its own as on
+// X11: a plain full-frame present as SDL's own 8-bit path does it on the software renderer,
+// against the device after a pulse step, a cycling pass and a change of every entry. Counters:
+// the window pixels written and the rectangles handed to the display server, per present.
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,11 @@ class device_display {
     LPDIRECTDRAWSURFACE surface = NULL;
 };
 
+void Count(benchmark::State& state, double pixels, double rects) {
+    state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
+    state.counters["rects"] = benchmark::Counter(rects, benchmark::Counter::kAvgIterations);
+}
+
 // Alternates between two palettes that differ in entries [first, last].
 void PresentAlternating(benchmark::State& state, int first, int last) {
     device_display display(state);
@@ -82,14 +88,25 @@ void PresentAlternating(benchmark::State& state, int first, int last) {
     LPDIRECTDRAWPALETTE pa = display.palette(a), pb = display.palette(b);
     display.surface->SetPalette(pa);
     bool flip = false;
+    double pixels = 0, rects = 0;
     for (auto _ : state) {
         flip = !flip;
         display.surface->SetPalette(flip ? pb : pa);
+        const sdl::present_report* done = sdl::LastPresent();
+        pixels += double(done->pixels_written);
+        rects += double(done->rects.size());
     }
+    Count(state, pixels, rects);
     display.surface->SetPalette(NULL);
     pa->Release();
     pb->Release();
 }
+
+// A pulse step: entry 254 alone.
+void BM_PresentPulse(benchmark::State& state) {
+    PresentAlternating(state, 254, 254);
+}
+BENCHMARK(BM_PresentPulse);
 
 void BM_PresentCyclingPass(benchmark::State& state) {
     PresentAlternating(state, 229, 254);
@@ -101,14 +118,15 @@ void BM_PresentFullPalette(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentFullPalette);
 
-// SDL's plain 8-bit path on the same renderer and window: set the palette of an INDEX8 surface,
-// blit it to ARGB8888, upload the whole frame, clear, copy scaled, present.
+// SDL's plain 8-bit path on a software renderer in the same window: set the palette of an INDEX8
+// surface, blit it to ARGB8888, upload the whole frame, clear, copy scaled, present (the whole
+// window to the display server).
 void BM_PresentPlainFullFrame(benchmark::State& state) {
     device_display display(state);
     if (!display.surface)
         return;
     SDL_Window* window = sdl::DisplayWindow();
-    SDL_Renderer* renderer = SDL_GetRenderer(window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     SDL_Surface* indexed = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 8, SDL_PIXELFORMAT_INDEX8);
     SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, 640, 480, 32, SDL_PIXELFORMAT_ARGB8888);
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
@@ -141,7 +159,9 @@ void BM_PresentPlainFullFrame(benchmark::State& state) {
         SDL_RenderCopy(renderer, texture, NULL, &to);
         SDL_RenderPresent(renderer);
     }
+    Count(state, double(state.iterations()) * w * h, double(state.iterations()));
     SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(argb);
     SDL_FreeSurface(indexed);
 }

@@ -29,6 +29,8 @@ std::deque<MSG> posted;
 bool quit_pending = false;
 int quit_code = 0;
 bool app_active = false;
+// One wait of the device while the application is inactive; input ends it at once.
+constexpr DWORD inactive_wait_ms = 1000;
 HWND focus = NULL;
 
 window* find_window(HWND hwnd) {
@@ -175,8 +177,18 @@ HWND WINAPI SetFocus(HWND hWnd) {
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND, UINT, UINT, UINT wRemoveMsg) {
     device::PumpInput(0);
-    if (!message_waiting())
-        device::PumpInput(1); // a short wait keeps the caller's polling loop off a whole core
+    if (!message_waiting()) {
+        if (app_active) {
+            device::PumpInput(1); // a short wait keeps the caller's polling loop off a whole core
+        } else {
+            // While the application is inactive the caller has no idle work to do: nothing can
+            // change until a message comes or the application is active again, so wait for that.
+            // A failed device ends the wait; the caller asks again.
+            while (!message_waiting() && !app_active)
+                if (!device::PumpInput(inactive_wait_ms))
+                    break;
+        }
+    }
     return take_message(lpMsg, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
 }
 

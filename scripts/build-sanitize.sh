@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer in build/sanitize; a test
-# in build/ runs its unit tests (tests/reliability/run_sanitized.sh).
+# in build/ runs its unit and sdl tests (tests/reliability/run_sanitized.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -279,6 +279,12 @@ void RedrawDisplay() {
         display_owner->view()->blank();
 }
 
+const present_report* LastPresent() {
+    if (!display_owner || !display_owner->view())
+        return nullptr;
+    return &display_owner->view()->last_present();
+}
+
 bool ReadDisplay(std::vector<uint32_t>& argb, int& width, int& height) {
     if (!display_owner || !display_owner->view())
         return false;

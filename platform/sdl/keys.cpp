@@ -5,7 +5,47 @@
 
 namespace sdl {
 
-UINT VirtualKey(SDL_Keycode key) {
+namespace {
+
+// The keypad's second meaning, which the platform gives it while NumLock is off (or Shift is
+// held with NumLock on): SDL reports the keypad's own keys either way and says which in the
+// modifiers.
+UINT KeypadNavigation(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_KP_0:
+        return 0x2D; // Insert
+    case SDLK_KP_1:
+        return 0x23; // End
+    case SDLK_KP_2:
+        return 0x28; // Down
+    case SDLK_KP_3:
+        return VK_NEXT;
+    case SDLK_KP_4:
+        return 0x25; // Left
+    case SDLK_KP_5:
+        return 0x0C; // Clear
+    case SDLK_KP_6:
+        return 0x27; // Right
+    case SDLK_KP_7:
+        return 0x24; // Home
+    case SDLK_KP_8:
+        return 0x26; // Up
+    case SDLK_KP_9:
+        return VK_PRIOR;
+    case SDLK_KP_PERIOD:
+        return 0x2E; // Delete
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+UINT VirtualKey(SDL_Keycode key, Uint16 modifiers) {
+    bool numbers = (modifiers & KMOD_NUM) && !(modifiers & KMOD_SHIFT);
+    if (!numbers)
+        if (UINT navigation = KeypadNavigation(key))
+            return navigation;
     if (key >= SDLK_a && key <= SDLK_z)
         return UINT('A' + (key - SDLK_a));
     if (key >= SDLK_0 && key <= SDLK_9)

@@ -1,8 +1,58 @@
 #include "platform/sdl/screen.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sdl {
+
+namespace {
+
+// Past this many rectangles one update of their bounding box costs the display server less
+// than the requests themselves; only pictures far busier than a grid get there.
+constexpr size_t most_rects = 1024;
+
+// Joins rectangles that share an edge of the same length, first side by side, then one above
+// the other; the area covered stays exactly the same.
+void MergeRects(std::vector<SDL_Rect>& rects) {
+    auto join = [&rects](auto order, auto joins) {
+        std::sort(rects.begin(), rects.end(), order);
+        size_t kept = 0;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            if (kept > 0 && joins(rects[kept - 1], rects[i])) {
+                SDL_Rect& last = rects[kept - 1];
+                int right = std::max(last.x + last.w, rects[i].x + rects[i].w);
+                int bottom = std::max(last.y + last.h, rects[i].y + rects[i].h);
+                last.w = right - last.x;
+                last.h = bottom - last.y;
+            } else {
+                rects[kept++] = rects[i];
+            }
+        }
+        rects.resize(kept);
+    };
+    join(
+        [](const SDL_Rect& a, const SDL_Rect& b) {
+            return a.y != b.y ? a.y < b.y : a.h != b.h ? a.h < b.h : a.x < b.x;
+        },
+        [](const SDL_Rect& a, const SDL_Rect& b) {
+            return a.y == b.y && a.h == b.h && a.x + a.w == b.x;
+        });
+    join(
+        [](const SDL_Rect& a, const SDL_Rect& b) {
+            return a.x != b.x ? a.x < b.x : a.w != b.w ? a.w < b.w : a.y < b.y;
+        },
+        [](const SDL_Rect& a, const SDL_Rect& b) {
+            return a.x == b.x && a.w == b.w && a.y + a.h == b.y;
+        });
+    if (rects.size() > most_rects) {
+        SDL_Rect box = rects[0];
+        for (const SDL_Rect& r : rects)
+            SDL_UnionRect(&box, &r, &box);
+        rects.assign(1, box);
+    }
+}
+
+} // namespace
 
 picture_layout FitPicture(int window_width, int window_height) {
     picture_layout place;
@@ -33,13 +83,18 @@ colour_table ColourTable(const PALETTEENTRY* entries) {
     return colours;
 }
 
-screen::screen(SDL_Window* window) {
+screen::screen(SDL_Window* window, bool use_window_surface) : window(window) {
+    if (use_window_surface) {
+        // A window surface of another depth than 32 bits goes through the renderer instead.
+        SDL_Surface* own = SDL_GetWindowSurface(window);
+        if (own && own->format->BytesPerPixel == 4) {
+            native = true;
+            return;
+        }
+    }
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer)
         renderer = SDL_CreateRenderer(window, -1, 0);
-    SDL_RendererInfo info;
-    if (renderer && SDL_GetRendererInfo(renderer, &info) == 0)
-        target_persists = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 screen::~screen() {
@@ -49,86 +104,133 @@ screen::~screen() {
         SDL_DestroyRenderer(renderer);
 }
 
-// Follows the window's size; a new layout invalidates everything shown.
-void screen::fit_window() {
+// Follows the window's size; a new layout (or a new window surface) invalidates everything
+// shown. False when there is nothing to draw on.
+bool screen::fit_window() {
     int width = 0, height = 0;
-    if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0)
-        return;
-    if (fitted && width == place.window_width && height == place.window_height)
-        return;
-    fitted = true;
-    if (texture)
-        SDL_DestroyTexture(texture);
-    texture = nullptr;
-    place = FitPicture(width, height);
-    if (place.width > 0 && place.height > 0) {
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    place.width, place.height);
-        if (texture)
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    if (native) {
+        // SDL replaces the window surface after a resize; the old one is gone.
+        SDL_Surface* now = SDL_GetWindowSurface(window);
+        if (!now || now->format->BytesPerPixel != 4)
+            return false;
+        if (now != surface)
+            fitted = false;
+        surface = now;
+        width = now->w;
+        height = now->h;
+    } else if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
+        return false;
     }
-    source_column.resize(size_t(place.width));
-    for (int x = 0; x < place.width; ++x)
-        source_column[size_t(x)] = x * picture_width / place.width;
-    // Texture row r shows picture row r * 480 / height, so picture row y covers the texture rows
-    // from ceil(y * height / 480) up to the next row's first.
+    if (fitted && width == place.window_width && height == place.window_height)
+        return true;
+    fitted = true;
+    valid = false;
+    place = FitPicture(width, height);
+    // Picture column x covers the window columns from ceil(x * width / 640) up to the next
+    // column's first, so window column c shows picture column c * 640 / width; rows alike.
+    for (int x = 0; x <= picture_width; ++x)
+        first_column[size_t(x)] = (x * place.width + picture_width - 1) / picture_width;
     for (int y = 0; y <= picture_height; ++y)
         first_row[size_t(y)] = (y * place.height + picture_height - 1) / picture_height;
-    valid = false;
+    source_column.resize(size_t(place.width));
+    for (int c = 0; c < place.width; ++c)
+        source_column[size_t(c)] = c * picture_width / place.width;
+    if (!native) {
+        if (texture)
+            SDL_DestroyTexture(texture);
+        texture = nullptr;
+        picture.assign(size_t(place.width) * size_t(place.height), 0xFF000000u);
+        if (place.width > 0 && place.height > 0) {
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, place.width, place.height);
+            if (texture)
+                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+        }
+    }
+    return true;
 }
 
-void screen::record_rows(const BYTE* pixels, LONG pitch) {
+bool screen::open_canvas(canvas& out) {
+    if (!native) {
+        out.origin = picture.data();
+        out.pitch = place.width;
+        return true;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return false;
+    out.pitch = surface->pitch / 4;
+    out.origin =
+        static_cast<uint32_t*>(surface->pixels) + ptrdiff_t(place.top) * out.pitch + place.left;
+    return true;
+}
+
+void screen::close_canvas() {
+    if (native && SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+}
+
+// The picture as spans: the runs of equal index of every row, a run that repeats exactly on
+// the next row extending its span downward, then the spans listed by index.
+void screen::record_spans(const BYTE* pixels, LONG pitch) {
+    spans.clear();
+    span_index.clear();
+    std::vector<int> above, here; // open spans of the previous and this row, left to right
     for (int y = 0; y < picture_height; ++y) {
         const BYTE* row = pixels + ptrdiff_t(y) * pitch;
-        index_set set{};
-        int previous = -1;
-        for (int x = 0; x < picture_width; ++x) {
-            if (row[x] == previous)
-                continue;
-            previous = row[x];
-            set[size_t(previous >> 6)] |= uint64_t(1) << (previous & 63);
+        here.clear();
+        size_t next_above = 0;
+        for (int x0 = 0; x0 < picture_width;) {
+            BYTE index = row[x0];
+            int x1 = x0 + 1;
+            while (x1 < picture_width && row[x1] == index)
+                ++x1;
+            while (next_above < above.size() && spans[size_t(above[next_above])].x0 < x0)
+                ++next_above;
+            int id = -1;
+            if (next_above < above.size()) {
+                int candidate = above[next_above];
+                const span& s = spans[size_t(candidate)];
+                if (s.x0 == x0 && s.x1 == x1 && span_index[size_t(candidate)] == index)
+                    id = candidate;
+            }
+            if (id >= 0) {
+                spans[size_t(id)].y1 = int16_t(y + 1);
+            } else {
+                id = int(spans.size());
+                spans.push_back({int16_t(x0), int16_t(x1), int16_t(y), int16_t(y + 1)});
+                span_index.push_back(index);
+            }
+            here.push_back(id);
+            x0 = x1;
         }
-        row_indexes[size_t(y)] = set;
+        std::swap(above, here);
     }
+    index_start.fill(0);
+    for (uint8_t index : span_index)
+        ++index_start[size_t(index) + 1];
+    for (size_t n = 1; n <= 256; ++n)
+        index_start[n] += index_start[n - 1];
+    by_index.resize(spans.size());
+    std::array<int, 256> next;
+    std::copy(index_start.begin(), index_start.end() - 1, next.begin());
+    for (size_t id = 0; id < spans.size(); ++id)
+        by_index[size_t(next[span_index[id]]++)] = int(id);
 }
 
-// Writes picture rows [first, last) into the texture: each row is expanded once and repeated for
-// every texture row it covers.
-void screen::expand_rows(const BYTE* pixels, LONG pitch, int first, int last) {
-    int top = first_row[size_t(first)];
-    int bottom = first_row[size_t(last)];
-    if (!texture || bottom <= top)
-        return;
-    SDL_Rect band = {0, top, place.width, bottom - top};
-    void* locked = nullptr;
-    int locked_pitch = 0;
-    if (SDL_LockTexture(texture, &band, &locked, &locked_pitch) != 0)
-        return;
-    BYTE* out = static_cast<BYTE*>(locked);
-    for (int y = first; y < last; ++y) {
-        int from = first_row[size_t(y)];
-        int to = first_row[size_t(y) + 1];
-        if (from == to)
+void screen::map_colours(const colour_table& colours, bool all) {
+    for (size_t n = 0; n < 256; ++n) {
+        if (!all && colours[n] == shown[n])
             continue;
-        const BYTE* source = pixels + ptrdiff_t(y) * pitch;
-        uint32_t* row = reinterpret_cast<uint32_t*>(out + ptrdiff_t(from - top) * locked_pitch);
-        for (int x = 0; x < place.width; ++x)
-            row[x] = shown[source[source_column[size_t(x)]]];
-        for (int r = from + 1; r < to; ++r)
-            std::memcpy(out + ptrdiff_t(r - top) * locked_pitch, row, size_t(place.width) * 4);
+        uint32_t c = colours[n];
+        mapped[n] =
+            native ? SDL_MapRGB(surface->format, Uint8(c >> 16), Uint8(c >> 8), Uint8(c)) : c;
     }
-    SDL_UnlockTexture(texture);
-    last_rows_written += bottom - top;
 }
 
-void screen::show_all() {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (!target_persists || !texture) {
-        // Other renderers' back buffers hold nothing defined after a present: clear it all.
-        SDL_RenderClear(renderer);
-    } else {
-        // The window's own pixels: only the bars beside or above and below the picture need
-        // black, and the picture covers the rest.
+// The whole picture, each picture row expanded once and repeated for every window row it
+// covers; on the window surface the bars too.
+void screen::draw_all(const canvas& c, const BYTE* pixels, LONG pitch) {
+    if (native) {
         const picture_layout& p = place;
         SDL_Rect bars[4] = {
             {0, 0, p.left, p.window_height},
@@ -136,93 +238,160 @@ void screen::show_all() {
             {p.left, 0, p.width, p.top},
             {p.left, p.top + p.height, p.width, p.window_height - p.top - p.height},
         };
-        for (const SDL_Rect& bar : bars)
-            if (bar.w > 0 && bar.h > 0)
-                SDL_RenderFillRect(renderer, &bar);
+        Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
+        for (const SDL_Rect& bar : bars) {
+            if (bar.w <= 0 || bar.h <= 0)
+                continue;
+            for (int y = bar.y; y < bar.y + bar.h; ++y) {
+                uint32_t* row = static_cast<uint32_t*>(surface->pixels) +
+                                ptrdiff_t(y) * (surface->pitch / 4) + bar.x;
+                std::fill_n(row, bar.w, black);
+            }
+            report.pixels_written += long(bar.w) * bar.h;
+        }
     }
+    for (int y = 0; y < picture_height; ++y) {
+        int from = first_row[size_t(y)];
+        int to = first_row[size_t(y) + 1];
+        if (from == to)
+            continue;
+        const BYTE* source = pixels + ptrdiff_t(y) * pitch;
+        uint32_t* row = c.origin + ptrdiff_t(from) * c.pitch;
+        for (int x = 0; x < place.width; ++x)
+            row[x] = mapped[source[source_column[size_t(x)]]];
+        for (int r = from + 1; r < to; ++r)
+            std::memcpy(c.origin + ptrdiff_t(r) * c.pitch, row, size_t(place.width) * 4);
+    }
+    report.pixels_written += long(place.width) * place.height;
+}
+
+void screen::fill_span(const canvas& c, const span& s, uint32_t colour) {
+    int x = first_column[size_t(s.x0)], w = first_column[size_t(s.x1)] - x;
+    int y = first_row[size_t(s.y0)], h = first_row[size_t(s.y1)] - y;
+    if (w <= 0 || h <= 0)
+        return; // scaled down to nothing
+    // One row filled, the others copied from it: the C library's copy moves far more than four
+    // bytes a store, which a fill loop compiled at -O2 does not.
+    uint32_t* first = c.origin + ptrdiff_t(y) * c.pitch + x;
+    std::fill_n(first, w, colour);
+    for (int r = 1; r < h; ++r)
+        std::memcpy(first + ptrdiff_t(r) * c.pitch, first, size_t(w) * 4);
+    report.pixels_written += long(w) * h;
+    report.rects.push_back({place.left + x, place.top + y, w, h});
+}
+
+void screen::show_texture() {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    // Other renderers' back buffers hold nothing defined after a present: clear it all.
+    SDL_RenderClear(renderer);
     if (texture) {
         SDL_Rect to = {place.left, place.top, place.width, place.height};
         SDL_RenderCopy(renderer, texture, nullptr, &to);
     }
+    SDL_RenderPresent(renderer);
 }
 
-void screen::show_rows(int first, int last) {
-    int top = first_row[size_t(first)];
-    int bottom = first_row[size_t(last)];
-    if (bottom <= top)
+// Gives the display server what changed: on the window surface the rectangles in the report,
+// or all of it; through a renderer the whole window, whose texture gets only the rectangles.
+void screen::hand_over(bool whole_window) {
+    SDL_Rect all = {0, 0, place.window_width, place.window_height};
+    if (whole_window) {
+        report.rects.assign(1, all);
+        if (native) {
+            SDL_UpdateWindowSurface(window);
+        } else {
+            if (texture)
+                SDL_UpdateTexture(texture, nullptr, picture.data(), place.width * 4);
+            show_texture();
+        }
         return;
-    SDL_Rect from = {0, top, place.width, bottom - top};
-    SDL_Rect to = {place.left, place.top + top, place.width, bottom - top};
-    SDL_RenderCopy(renderer, texture, &from, &to);
+    }
+    if (report.rects.empty())
+        return;
+    MergeRects(report.rects);
+    if (native) {
+        SDL_UpdateWindowSurfaceRects(window, report.rects.data(), int(report.rects.size()));
+        return;
+    }
+    for (const SDL_Rect& r : report.rects) {
+        SDL_Rect local = {r.x - place.left, r.y - place.top, r.w, r.h};
+        const uint32_t* from = picture.data() + ptrdiff_t(local.y) * place.width + local.x;
+        if (texture)
+            SDL_UpdateTexture(texture, &local, from, place.width * 4);
+    }
+    show_texture();
+    report.rects.assign(1, all);
 }
 
 void screen::present(const BYTE* pixels, LONG pitch, const colour_table& colours,
                      bool pixels_changed) {
-    if (!renderer)
+    report.rects.clear();
+    report.pixels_written = 0;
+    if (!ok() || !fit_window())
         return;
-    fit_window();
-    last_rows_written = 0;
-    if (pixels_changed || !rows_known) {
-        record_rows(pixels, pitch);
-        rows_known = true;
+    if (pixels_changed || !spans_known) {
+        record_spans(pixels, pitch);
+        spans_known = true;
         valid = false;
     }
+    canvas c;
+    if (!open_canvas(c))
+        return;
     if (!valid) {
+        map_colours(colours, true);
         shown = colours;
-        expand_rows(pixels, pitch, 0, picture_height);
-        show_all();
-        SDL_RenderPresent(renderer);
+        draw_all(c, pixels, pitch);
+        close_canvas();
         valid = true;
+        hand_over(true);
         return;
     }
-
-    index_set changed{};
-    bool any = false;
-    for (int n = 0; n < 256; ++n) {
-        if (colours[size_t(n)] != shown[size_t(n)]) {
-            changed[size_t(n >> 6)] |= uint64_t(1) << (n & 63);
-            any = true;
-        }
-    }
-    if (!any)
-        return;
+    std::array<uint8_t, 256> changed;
+    size_t count = 0;
+    for (size_t n = 0; n < 256; ++n)
+        if (colours[n] != shown[n])
+            changed[count++] = uint8_t(n);
+    map_colours(colours, false);
     shown = colours;
-
-    auto holds_changed = [&](int y) {
-        const index_set& set = row_indexes[size_t(y)];
-        return ((set[0] & changed[0]) | (set[1] & changed[1]) | (set[2] & changed[2]) |
-                (set[3] & changed[3])) != 0;
-    };
-    // Runs of consecutive rows holding a changed index, each expanded and copied as one band.
-    bool copy_rows = target_persists;
-    for (int y = 0; y < picture_height;) {
-        if (!holds_changed(y)) {
-            ++y;
-            continue;
-        }
-        int first = y;
-        while (y < picture_height && holds_changed(y))
-            ++y;
-        expand_rows(pixels, pitch, first, y);
-        if (copy_rows)
-            show_rows(first, y);
+    for (size_t i = 0; i < count; ++i) {
+        size_t n = changed[i];
+        for (int k = index_start[n]; k < index_start[n + 1]; ++k)
+            fill_span(c, spans[size_t(by_index[size_t(k)])], mapped[n]);
     }
-    if (!copy_rows)
-        show_all();
-    SDL_RenderPresent(renderer);
+    close_canvas();
+    hand_over(false);
 }
 
 void screen::blank() {
-    if (!renderer)
+    report.rects.clear();
+    report.pixels_written = 0;
+    if (!ok() || !fit_window())
         return;
-    fit_window();
+    valid = false;
+    if (native) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        report.pixels_written = long(surface->w) * surface->h;
+        report.rects.assign(1, {0, 0, surface->w, surface->h});
+        SDL_UpdateWindowSurface(window);
+        return;
+    }
+    std::fill(picture.begin(), picture.end(), 0xFF000000u);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
-    valid = false;
 }
 
 bool screen::read_pixels(std::vector<uint32_t>& argb, int& width, int& height) {
+    if (native) {
+        SDL_Surface* now = SDL_GetWindowSurface(window);
+        if (!now)
+            return false;
+        width = now->w;
+        height = now->h;
+        argb.assign(size_t(width) * size_t(height), 0);
+        return SDL_ConvertPixels(width, height, now->format->format, now->pixels, now->pitch,
+                                 SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4) == 0;
+    }
     if (!renderer || SDL_GetRendererOutputSize(renderer, &width, &height) != 0)
         return false;
     argb.assign(size_t(width) * size_t(height), 0);

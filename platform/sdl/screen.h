@@ -1,6 +1,15 @@
-// The presenter: an 8-bit picture of 640 x 480 expanded through a 256-entry table into a
-// streaming ARGB8888 texture, scaled as large as fits the window with 4:3 kept, centred between
-// black bars. A present redoes only the rows that hold an index whose colour changed.
+// The presenter: an 8-bit picture of 640 x 480 shown through a 256-entry colour table, scaled as
+// large as fits the window with 4:3 kept, centred between black bars.
+//
+// Where the window has a framebuffer of its own (X11 with framebuffer acceleration off, SDL's
+// offscreen driver), the picture is written straight into the window's pixels and the display
+// server gets only the rectangles that changed. The picture is kept as runs of equal index, the
+// same run on consecutive rows merged into one span; a present that only changed colours
+// refills the spans of the changed indexes and nothing else. Elsewhere (Wayland, SDL's fallbacks)
+// the picture goes through a renderer and a streaming texture, the whole window every present.
+//
+// What the screen needs from a surface is narrow: the 8-bit pixels with their pitch, the colour
+// table and whether the pixels may have changed since the last present.
 #pragma once
 
 #include <array>
@@ -28,18 +37,28 @@ picture_layout FitPicture(int window_width, int window_height);
 using colour_table = std::array<uint32_t, 256>;
 colour_table ColourTable(const PALETTEENTRY* entries);
 
+// What one present did: the window rectangles handed to the display server and the window
+// pixels written. Read by the tests and the benchmarks.
+struct present_report {
+    std::vector<SDL_Rect> rects;
+    long pixels_written = 0;
+};
+
 class screen {
   public:
-    // Renders into the window, which the caller keeps; false from ok() when SDL refused.
-    explicit screen(SDL_Window* window);
+    // Draws into the window, which the caller keeps; false from ok() when SDL refused.
+    // use_window_surface false takes the renderer path even where a window surface exists.
+    explicit screen(SDL_Window* window, bool use_window_surface = true);
     ~screen();
     screen(const screen&) = delete;
     screen& operator=(const screen&) = delete;
 
-    bool ok() const { return renderer != nullptr; }
+    bool ok() const { return native || renderer != nullptr; }
+    // True when the picture goes straight into the window's own pixels.
+    bool on_window_surface() const { return native; }
 
     // Shows the picture through the table. pixels_changed says the picture's bytes may differ
-    // from the last present; otherwise only rows holding an index whose colour changed are
+    // from the last present; otherwise only the spans of indexes whose colour changed are
     // redone.
     void present(const BYTE* pixels, LONG pitch, const colour_table& colours, bool pixels_changed);
     // The next present redoes everything (the window was exposed or resized).
@@ -49,33 +68,52 @@ class screen {
 
     bool read_pixels(std::vector<uint32_t>& argb, int& width, int& height);
     const picture_layout& layout() const { return place; }
-    // Rows of the texture written by the last present, for tests of how much it redid.
-    int rows_written() const { return last_rows_written; }
+    const present_report& last_present() const { return report; }
 
   private:
-    using index_set = std::array<uint64_t, 4>;
+    // A run of one index over picture columns [x0, x1), repeated on rows [y0, y1).
+    struct span {
+        int16_t x0, x1, y0, y1;
+    };
+    // Where drawing goes: 32-bit pixels, the picture's top left at `origin`.
+    struct canvas {
+        uint32_t* origin = nullptr;
+        int pitch = 0; // in pixels
+    };
 
-    void fit_window();
-    void record_rows(const BYTE* pixels, LONG pitch);
-    void expand_rows(const BYTE* pixels, LONG pitch, int first, int last);
-    void show_all();
-    void show_rows(int first, int last);
+    bool fit_window();
+    bool open_canvas(canvas& out);
+    void close_canvas();
+    void record_spans(const BYTE* pixels, LONG pitch);
+    void map_colours(const colour_table& colours, bool all);
+    void draw_all(const canvas& c, const BYTE* pixels, LONG pitch);
+    void fill_span(const canvas& c, const span& s, uint32_t colour);
+    void hand_over(bool whole_window);
+    void show_texture();
 
+    SDL_Window* window;
+    bool native = false;
+    SDL_Surface* surface = nullptr; // the window's, as last seen; SDL owns it
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    // The software renderer draws into the window's own pixels, which stay between presents, so
-    // a partial copy is enough; other renderers get the whole frame every time.
-    bool target_persists = false;
+    std::vector<uint32_t> picture; // the renderer path's copy of the picture area, ARGB8888
+
     picture_layout place;
-    std::vector<int> source_column;                  // per texture column
-    std::array<int, picture_height + 1> first_row{}; // texture rows of picture row y
-    std::array<index_set, picture_height> row_indexes{};
-    std::vector<uint32_t> scaled_row;
-    colour_table shown{};
-    bool fitted = false;     // the layout follows the window's present size
-    bool rows_known = false; // row_indexes describe the picture
-    bool valid = false;      // the window shows the picture through `shown`
-    int last_rows_written = 0;
+    bool fitted = false;
+    std::array<int, picture_width + 1> first_column{}; // window columns of picture column x
+    std::array<int, picture_height + 1> first_row{};   // window rows of picture row y
+    std::vector<int> source_column;                    // per window column of the picture
+
+    std::vector<span> spans;
+    std::vector<uint8_t> span_index;
+    std::array<int, 257> index_start{}; // spans of index n: by_index[index_start[n] ..]
+    std::vector<int> by_index;
+    bool spans_known = false;
+
+    colour_table shown{};               // the colours the window shows, ARGB8888
+    std::array<uint32_t, 256> mapped{}; // the same in the canvas's format
+    bool valid = false;                 // the window shows the picture through `shown`
+    present_report report;
 };
 
 } // namespace sdl

@@ -63,6 +63,7 @@ bool EnsureVideo() {
     // No SDL_Quit at exit: with the X server gone, Xlib exits from its error handler and SDL's
     // window teardown would then wait forever for an unmap that cannot come.
     ready = true;
+    WatchSignals();
     ApplyCursor();
     return true;
 }

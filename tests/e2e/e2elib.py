@@ -134,7 +134,10 @@ class Geometry:
         self.y0 = (screen_h - self.h) // 2
 
     def to_screen(self, px, py):
-        return (self.x0 + int(px * self.scale), self.y0 + int(py * self.scale))
+        """The first screen pixel that shows picture point (px, py): screen column x of the
+        picture shows picture column x * 640 // w (nearest neighbour), so picture column px
+        starts at ceil(px * w / 640); rows alike."""
+        return (self.x0 + -(-px * self.w // PICTURE_W), self.y0 + -(-py * self.h // PICTURE_H))
 
 
 def key(display, *keys, delay_ms=30):

@@ -4,7 +4,6 @@ takes the brightness keys then, and goes on animating when it gets the focus bac
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -15,34 +14,9 @@ import viewer_checks as vc  # noqa: E402
 TITLE = e2elib.VIEWER_TITLE
 
 
-def animation_state(server, table):
-    colours = picture_model.block_colours(e2elib.screenshot(server.display))
-    problems, phases, level = picture_model.animated_problems(colours, table)
-    return None if problems else (tuple(sorted(phases.items())), level)
-
-
 class ActivationTest(vc.ViewerCase):
     def focus(self, server, window):
         subprocess.run(["xdotool", "windowfocus", window.id], check=True, env=server.env())
-
-    def wait_frozen(self, server, table):
-        """Waits for two screenshots half a second apart that show the same animation state (the
-        pulse alone moves every 33 ms while active), then checks it stays for 1.5 s more."""
-        seen = {}
-
-        def still():
-            first = animation_state(server, table)
-            time.sleep(0.5)
-            second = animation_state(server, table)
-            seen["state"] = second
-            return first is not None and first == second
-
-        self.assertTrue(e2elib.wait_until(still, 20), f"the animation never stopped: {seen}")
-        end = time.monotonic() + 1.5
-        while time.monotonic() < end:
-            self.assertEqual(animation_state(server, table), seen["state"],
-                             "the animation moved while the viewer had no focus")
-        return seen["state"]
 
     def test_focus_lost_and_regained(self):
         palette = e2elib.random_palette(21)
@@ -77,7 +51,7 @@ class ActivationTest(vc.ViewerCase):
                          "the animation moved on while inactive")
 
         self.focus(server, viewer)
-        moved = e2elib.wait_until(lambda: animation_state(server, table) not in (None, frozen), 20)
+        moved = e2elib.wait_until(lambda: vc.animation_state(server, table) not in (None, frozen), 20)
         self.assertTrue(moved, "the animation did not go on after the focus came back")
         self.wait_picture(server, proc, want, table)
 

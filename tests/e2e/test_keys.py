@@ -70,6 +70,13 @@ class SpeedTest(vc.ViewerCase):
         return taken
 
     def test_page_down_and_page_up(self):
+        self.check_speed_keys("Next", "Prior")
+
+    def test_keypad_3_and_9_without_numlock(self):
+        # Xvfb starts with NumLock off: keypad 3 and 9 are the keypad's Page Down and Page Up.
+        self.check_speed_keys("KP_Next", "KP_Prior")
+
+    def check_speed_keys(self, slower, faster):
         palette = e2elib.random_palette(12)
         path = vc.write_file(os.path.join(self.tmp, "speed.pal"), palette)
         server = self.xvfb(640, 480)
@@ -78,7 +85,7 @@ class SpeedTest(vc.ViewerCase):
 
         # Keys are handled in order: once the raise shows, the speed keys before it were handled.
         self.table = picture_model.brightness_table(picture_model.exponent_after("+"))
-        self.keys(server, *["Next"] * 12, "KP_Add")
+        self.keys(server, *[slower] * 12, "KP_Add")
         self.wait_picture(server, proc, picture_model.fixed_colours(palette, self.table),
                           self.table)
 
@@ -100,8 +107,16 @@ class SpeedTest(vc.ViewerCase):
             moves = [steps(name, a, b) for a, b in pairs]
             self.assertIn(1, moves, f"range {name}: no forward move seen at factor 10")
             self.assertLessEqual(set(moves), {0, 1}, f"range {name} at factor 10: {moves}")
+        # Moves are counted modulo the range's length, so a fast range can pass for a slow one
+        # between two screenshots; how often C1 changes over three seconds cannot: at factor 10
+        # about three times, at factor 1 about every screenshot.
+        taken = self.samples(server, lambda t: t[-1][1] - t[0][0] >= 3.0)
+        changes = sum(1 for a, b in zip(taken, taken[1:]) if steps("C1", a, b) != 0)
+        most = (taken[-1][1] - taken[0][0]) / (10 * picture_model.CYCLE_PERIOD_MS["C1"] / 1000) + 1
+        self.assertLessEqual(changes, most, f"C1 changed {changes} times in {len(taken)} "
+                             f"screenshots after {slower}: not slowed to factor 10")
 
-        self.keys(server, *["Prior"] * 12)
+        self.keys(server, *[faster] * 12)
 
         def fast_again(taken):
             # A1 two or more steps on within less than its period at factor 10.
@@ -109,7 +124,7 @@ class SpeedTest(vc.ViewerCase):
                        for i, a in enumerate(taken) for b in taken[i + 1:] if b[1] - a[0] < 2.0)
 
         taken = self.samples(server, fast_again)
-        self.assertTrue(fast_again(taken), "Page Up did not bring the speed back")
+        self.assertTrue(fast_again(taken), f"{faster} did not bring the speed back")
         self.quit_with_escape(server, proc)
 
 

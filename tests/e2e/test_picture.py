@@ -16,6 +16,8 @@ SCREENS = [
     ((1024, 768), (0, 0, 1024, 768)),     # 4:3, scaled by 1.6: fills the screen
     ((1280, 720), (160, 0, 960, 720)),    # wider: pillarboxes
     ((1280, 1024), (0, 32, 1280, 960)),   # taller: letterbox bars
+    ((1366, 768), (171, 0, 1024, 768)),   # odd width: bars of 171 and 171 pixels
+    ((800, 600), (0, 0, 800, 600)),       # by 1.25: block edges fall between pixels
 ]
 
 

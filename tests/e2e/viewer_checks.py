@@ -7,6 +7,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from e2elib import (Image, Process, Xvfb, dismiss_box, find_window, key, move_pointer,
@@ -27,6 +28,14 @@ def crop(image, x, y, w, h):
 
 
 _reference_boxes = {}
+
+
+def animation_state(server, table):
+    """The phases of the cycling ranges and the pulse level on screen, or None when the screen
+    does not show a valid animation state."""
+    colours = block_colours(screenshot(server.display))
+    problems, phases, level = animated_problems(colours, table)
+    return None if problems else (tuple(sorted(phases.items())), level)
 
 
 def write_file(path, data):
@@ -103,6 +112,25 @@ class ViewerCase(unittest.TestCase):
             self.fail(f"screen never showed the expected picture (last screenshot {saved}; "
                       f"windows {windows(server.display)}):\n  " + "\n  ".join(last["wrong"]))
         return last["image"], last["colours"]
+
+    def wait_frozen(self, server, table):
+        """Waits for two screenshots half a second apart that show the same animation state (the
+        pulse alone moves every 33 ms while active), then checks it stays for 1.5 s more."""
+        seen = {}
+
+        def still():
+            first = animation_state(server, table)
+            time.sleep(0.5)
+            second = animation_state(server, table)
+            seen["state"] = second
+            return first is not None and first == second
+
+        self.assertTrue(wait_until(still, 20), f"the animation never stopped: {seen}")
+        end = time.monotonic() + 1.5
+        while time.monotonic() < end:
+            self.assertEqual(animation_state(server, table), seen["state"],
+                             "the animation moved while the viewer had no focus")
+        return seen["state"]
 
     def quit_with_escape(self, server, proc, timeout=20):
         self.keys(server, "Escape")

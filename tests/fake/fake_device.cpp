@@ -682,6 +682,8 @@ bool device::PumpInput(DWORD wait_ms) {
     } else if (!fake::closing_to_come()) {
         ++st.failed_polls;
         return false; // nothing will ever arrive: fail instead of hanging the test
+    } else {
+        st.ticks += wait_ms; // nothing scheduled yet: the whole wait passes
     }
     return fake::poll();
 }

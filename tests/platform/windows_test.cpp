@@ -162,6 +162,39 @@ TEST_F(WindowsTest, ActivationIsSentToEveryWindowOnAChangeOnly) {
     }
 }
 
+// Active, PeekMessageA only glances at the device with a short wait; inactive, the caller has no
+// idle work, so it waits for a message or the activation, however long that takes.
+TEST_F(WindowsTest, PeekMessageWaitsForInputOnlyWhileInactive) {
+    Make();
+    fake::SetTicks(1000);
+    fake::SetTickStep(1);
+    MSG msg;
+    EXPECT_EQ(PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE), FALSE);
+    EXPECT_EQ(fake::Ticks(), 1001u) << "an active peek waited";
+
+    layer::Activate(false);
+    fake::ScheduleKey(6000, 'Q');
+    EXPECT_EQ(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE), TRUE);
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_KEYDOWN));
+    EXPECT_EQ(msg.wParam, static_cast<WPARAM>('Q'));
+    EXPECT_GE(fake::Ticks(), 6000u) << "an inactive peek did not wait for the key";
+
+    fake::ScheduleActivation(9000, true);
+    seen.clear();
+    EXPECT_EQ(PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE), FALSE);
+    EXPECT_GE(fake::Ticks(), 9000u);
+    ASSERT_EQ(Messages(), (std::vector<UINT>{WM_ACTIVATEAPP}));
+    EXPECT_EQ(seen[0].wParam, 1u);
+    uint64_t ticks = fake::Ticks();
+    EXPECT_EQ(PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE), FALSE);
+    EXPECT_EQ(fake::Ticks(), ticks + 1) << "active again, a peek waited";
+
+    // A device whose input can never bring anything ends the wait: the caller asks again.
+    layer::Activate(false);
+    EXPECT_EQ(PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE), FALSE);
+    EXPECT_GE(fake::FailedPolls(), 1u);
+}
+
 TEST_F(WindowsTest, AFailedGetMessageLeavesTheRecordAlone) {
     HWND w = Make();
     fake::ScheduleInputFailure(0);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the unit tests of the sanitizer build (scripts/build-sanitize.sh). Every sanitizer report
+# Runs the unit tests and the SDL device's tests (on SDL's offscreen driver, so no display is
+# needed) of the sanitizer build (scripts/build-sanitize.sh). Every sanitizer report
 # aborts its process, and reports also go to files, so one that a test swallows (a child process,
 # an expected failure) still fails this run.
 # Usage: run_sanitized.sh SANITIZE_BUILD_DIR
@@ -20,7 +21,7 @@ export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_pa
 export LSAN_OPTIONS="log_path=$reports/lsan"
 
 log=$reports/ctest.log
-ctest --test-dir "$dir" -L unit --no-tests=error --output-on-failure -V >"$log" 2>&1
+ctest --test-dir "$dir" -L 'unit|sdl' --no-tests=error --output-on-failure -V >"$log" 2>&1
 status=$?
 
 found=0

@@ -16,11 +16,13 @@
 namespace {
 
 TEST(VirtualKey, TheViewersFiveKeys) {
-    EXPECT_EQ(sdl::VirtualKey(SDLK_ESCAPE), 27u);
-    EXPECT_EQ(sdl::VirtualKey(SDLK_PAGEUP), 33u);
-    EXPECT_EQ(sdl::VirtualKey(SDLK_PAGEDOWN), 34u);
-    EXPECT_EQ(sdl::VirtualKey(SDLK_KP_PLUS), 107u);
-    EXPECT_EQ(sdl::VirtualKey(SDLK_KP_MINUS), 109u);
+    for (Uint16 mod : {KMOD_NONE, KMOD_NUM}) {
+        EXPECT_EQ(sdl::VirtualKey(SDLK_ESCAPE, mod), 27u);
+        EXPECT_EQ(sdl::VirtualKey(SDLK_PAGEUP, mod), 33u);
+        EXPECT_EQ(sdl::VirtualKey(SDLK_PAGEDOWN, mod), 34u);
+        EXPECT_EQ(sdl::VirtualKey(SDLK_KP_PLUS, mod), 107u);
+        EXPECT_EQ(sdl::VirtualKey(SDLK_KP_MINUS, mod), 109u);
+    }
 }
 
 TEST(VirtualKey, OtherKeysHaveThePlatformsCodes) {
@@ -35,7 +37,34 @@ TEST(VirtualKey, OtherKeysHaveThePlatformsCodes) {
         {SDLK_UNKNOWN, 0xFF},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sdl::VirtualKey(c.first), c.second) << SDL_GetKeyName(c.first);
+        EXPECT_EQ(sdl::VirtualKey(c.first, KMOD_NUM), c.second) << SDL_GetKeyName(c.first);
+}
+
+// The keypad's digits and point with NumLock off, or with Shift over NumLock, are the
+// navigation keys: keypad 9 and 3 are Page Up and Page Down.
+TEST(VirtualKey, TheKeypadWithoutNumLockNavigates) {
+    struct keypad_case {
+        SDL_Keycode key;
+        UINT with_numlock, without;
+    };
+    const keypad_case cases[] = {
+        {SDLK_KP_9, 0x69, VK_PRIOR}, {SDLK_KP_3, 0x63, VK_NEXT},   {SDLK_KP_7, 0x67, 0x24},
+        {SDLK_KP_1, 0x61, 0x23},     {SDLK_KP_8, 0x68, 0x26},      {SDLK_KP_2, 0x62, 0x28},
+        {SDLK_KP_4, 0x64, 0x25},     {SDLK_KP_6, 0x66, 0x27},      {SDLK_KP_5, 0x65, 0x0C},
+        {SDLK_KP_0, 0x60, 0x2D},     {SDLK_KP_PERIOD, 0x6E, 0x2E},
+    };
+    for (const keypad_case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.key));
+        EXPECT_EQ(sdl::VirtualKey(c.key, KMOD_NUM), c.with_numlock);
+        EXPECT_EQ(sdl::VirtualKey(c.key, KMOD_NUM | KMOD_CTRL), c.with_numlock);
+        EXPECT_EQ(sdl::VirtualKey(c.key, KMOD_NONE), c.without);
+        EXPECT_EQ(sdl::VirtualKey(c.key, KMOD_CAPS), c.without);
+        EXPECT_EQ(sdl::VirtualKey(c.key, KMOD_NUM | KMOD_LSHIFT), c.without);
+    }
+    // The keys that are not the keypad's keep their codes whatever NumLock says.
+    for (SDL_Keycode key : {SDLK_9, SDLK_3, SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP_ENTER})
+        EXPECT_EQ(sdl::VirtualKey(key, KMOD_NONE), sdl::VirtualKey(key, KMOD_NUM))
+            << SDL_GetKeyName(key);
 }
 
 TEST(VirtualKey, NoOtherKeyPassesForOneOfTheFive) {
@@ -47,16 +76,22 @@ TEST(VirtualKey, NoOtherKeyPassesForOneOfTheFive) {
         keys.push_back(SDL_SCANCODE_TO_KEYCODE(s));
     for (SDL_Keycode c = 0; c < 128; ++c)
         keys.push_back(c);
-    for (SDL_Keycode key : keys) {
-        bool is_one_of_five = false;
-        for (SDL_Keycode k : five)
-            is_one_of_five = is_one_of_five || k == key;
-        if (is_one_of_five)
-            continue;
-        UINT code = sdl::VirtualKey(key);
-        EXPECT_TRUE(code != 27 && code != 33 && code != 34 && code != 107 && code != 109)
-            << "key " << key << " (" << SDL_GetKeyName(key) << ") maps to " << code;
-        EXPECT_NE(code, 0u) << "key " << key;
+    for (Uint16 mod : {KMOD_NONE, KMOD_NUM}) {
+        for (SDL_Keycode key : keys) {
+            bool is_one_of_five = false;
+            for (SDL_Keycode k : five)
+                is_one_of_five = is_one_of_five || k == key;
+            // Keypad 9 and 3 without NumLock are Page Up and Page Down themselves.
+            if (mod == KMOD_NONE && (key == SDLK_KP_9 || key == SDLK_KP_3))
+                is_one_of_five = true;
+            if (is_one_of_five)
+                continue;
+            UINT code = sdl::VirtualKey(key, mod);
+            EXPECT_TRUE(code != 27 && code != 33 && code != 34 && code != 107 && code != 109)
+                << "key " << key << " (" << SDL_GetKeyName(key) << ") maps to " << code
+                << " with modifiers " << mod;
+            EXPECT_NE(code, 0u) << "key " << key;
+        }
     }
 }
 
@@ -91,13 +126,15 @@ class Input : public testing::Test {
     }
     void TearDown() override { layer::Reset(); }
 
-    static void push_key(SDL_Keycode key, bool repeat, Uint32 type = SDL_KEYDOWN) {
+    static void push_key(SDL_Keycode key, bool repeat, Uint32 type = SDL_KEYDOWN,
+                         Uint16 mod = KMOD_NUM) {
         SDL_Event e = {};
         e.type = type;
         e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.sym = key;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        e.key.keysym.mod = mod;
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
     static void push_window_event(Uint8 what) {
@@ -121,6 +158,9 @@ TEST_F(Input, KeysFocusAndQuitBecomeWindowMessages) {
     push_key(SDLK_PAGEUP, false, SDL_KEYUP);
     push_key(SDLK_KP_PLUS, false);
     push_key(SDLK_a, false);
+    // Keypad 9 and 3 with NumLock off: Page Up and Page Down.
+    push_key(SDLK_KP_9, false, SDL_KEYDOWN, KMOD_NONE);
+    push_key(SDLK_KP_3, false, SDL_KEYDOWN, KMOD_NONE);
     push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
     SDL_Event quit = {};
@@ -134,9 +174,10 @@ TEST_F(Input, KeysFocusAndQuitBecomeWindowMessages) {
     received.clear();
     dispatch_all();
     const std::vector<std::pair<UINT, WPARAM>> posted = {
-        {WM_KEYDOWN, 33}, {WM_KEYDOWN, 33}, {WM_KEYDOWN, 107}, {WM_KEYDOWN, 'A'}, {WM_CLOSE, 0}};
+        {WM_KEYDOWN, 33}, {WM_KEYDOWN, 33}, {WM_KEYDOWN, 107}, {WM_KEYDOWN, 'A'},
+        {WM_KEYDOWN, 33}, {WM_KEYDOWN, 34}, {WM_CLOSE, 0}};
     EXPECT_EQ(received, posted);
-    ASSERT_EQ(key_data.size(), 4u);
+    ASSERT_EQ(key_data.size(), 6u);
     EXPECT_EQ(key_data[0] & (LPARAM(1) << 30), 0) << "a first press is no repeat";
     EXPECT_NE(key_data[1] & (LPARAM(1) << 30), 0) << "a repeat says the key was down";
 }

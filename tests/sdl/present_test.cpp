@@ -1,6 +1,9 @@
-// The presenter against a full expansion worked out apart from it: every frame, after long random
+// The presenter against a full expansion worked out apart from it: every frame, read back from the
+// window's own pixels (or the renderer's, on the path without a window surface), after long random
 // runs of picture writes and palette changes, at window sizes that scale up, down, exactly and not
-// at all, with bars at the sides or above and below.
+// at all, with bars at the sides or above and below. And what each present hands to the display
+// server: exactly the window area of the indexes whose colour changed.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <random>
@@ -16,10 +19,16 @@ namespace {
 
 struct window_size {
     int w, h;
+    bool window_surface = true; // false: the renderer path
 };
 
 void PrintTo(const window_size& s, std::ostream* os) {
-    *os << s.w << "x" << s.h;
+    *os << s.w << "x" << s.h << (s.window_surface ? "" : " renderer");
+}
+
+std::string SizeName(const testing::TestParamInfo<window_size>& info) {
+    return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) +
+           (info.param.window_surface ? "" : "_renderer");
 }
 
 // A pitch wider than the picture, so a presenter that takes 640 for the pitch shows it.
@@ -34,8 +43,10 @@ class Present : public testing::TestWithParam<window_size> {
         size = GetParam();
         window = SDL_CreateWindow("present test", 0, 0, size.w, size.h, 0);
         ASSERT_NE(window, nullptr) << SDL_GetError();
-        view = std::make_unique<sdl::screen>(window);
+        view = std::make_unique<sdl::screen>(window, size.window_surface);
         ASSERT_TRUE(view->ok()) << SDL_GetError();
+        // The offscreen driver has a framebuffer of its own, as X11 has.
+        ASSERT_EQ(view->on_window_surface(), size.window_surface);
         pixels.assign(size_t(test_pitch) * 480, 0);
         // Bytes past column 639 are not the picture's: an index there that shows is a fault.
         for (int y = 0; y < 480; ++y)
@@ -84,7 +95,7 @@ TEST_P(Present, EveryFrameOfALongRandomRunIsTheFullExpansion) {
     std::mt19937 rng(uint32_t(size.w * 7919 + size.h));
     present_and_check(true, "the first present");
     int partial = 0;
-    int full_rows = view->rows_written();
+    long full = view->last_present().pixels_written;
     for (int step = 0; step < 300; ++step) {
         std::string what;
         bool pixels_changed = false;
@@ -149,63 +160,124 @@ TEST_P(Present, EveryFrameOfALongRandomRunIsTheFullExpansion) {
         }
         ASSERT_NO_FATAL_FAILURE(
             present_and_check(pixels_changed, "step " + std::to_string(step) + ", " + what));
-        if (!pixels_changed && view->rows_written() < full_rows)
+        if (!pixels_changed && view->last_present().pixels_written < full)
             ++partial;
     }
     // The run must have gone through the partial path, or it proved nothing about it.
     EXPECT_GT(partial, 100);
 }
 
-// The texture rows that show picture rows [first, last): row r shows picture row r * 480 / h.
-int TextureRows(int height, int first, int last) {
-    int rows = 0;
-    for (int r = 0; r < height; ++r) {
-        int y = r * 480 / height;
-        rows += y >= first && y < last;
-    }
-    return rows;
+// Window pixels whose picture pixel (by the reference's own scaling) holds one of the indexes.
+std::vector<bool> AreaOf(const std::vector<int>& indexes, int window_w, int window_h,
+                         const BYTE* pixels, LONG pitch) {
+    std::array<bool, 256> wanted{};
+    for (int n : indexes)
+        wanted[size_t(n)] = true;
+    reference::rect r = reference::PictureRect(window_w, window_h);
+    std::vector<bool> area(size_t(window_w) * size_t(window_h), false);
+    for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+            BYTE index = pixels[size_t(int64_t(y) * 480 / r.h) * size_t(pitch) +
+                                size_t(int64_t(x) * 640 / r.w)];
+            area[size_t(r.y + y) * size_t(window_w) + size_t(r.x + x)] = wanted[index];
+        }
+    return area;
 }
 
-std::vector<int> Every() {
-    std::vector<int> entries(256);
-    for (int n = 0; n < 256; ++n)
-        entries[size_t(n)] = n;
+// Empty when the rectangles lie in the window, do not overlap and cover exactly the area.
+std::string CoverExactly(const std::vector<SDL_Rect>& rects, const std::vector<bool>& area,
+                         int window_w, int window_h) {
+    std::vector<bool> covered(area.size(), false);
+    for (const SDL_Rect& r : rects) {
+        if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > window_w ||
+            r.y + r.h > window_h)
+            return "a rectangle outside the window or empty";
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) {
+                size_t i = size_t(y) * size_t(window_w) + size_t(x);
+                if (covered[i])
+                    return "rectangles overlap at (" + std::to_string(x) + ", " +
+                           std::to_string(y) + ")";
+                covered[i] = true;
+            }
+    }
+    for (size_t i = 0; i < area.size(); ++i)
+        if (covered[i] != area[i])
+            return std::string(area[i] ? "missed" : "handed over too much") + " at (" +
+                   std::to_string(i % size_t(window_w)) + ", " +
+                   std::to_string(i / size_t(window_w)) + ")";
+    return "";
+}
+
+long Count(const std::vector<bool>& area) {
+    return long(std::count(area.begin(), area.end(), true));
+}
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> entries;
+    for (int n = first; n <= last; ++n)
+        entries.push_back(n);
     return entries;
 }
 
-TEST_P(Present, RedoesOnlyTheRowsThatHoldAChangedIndex) {
+// A test of the window surface path only: the renderer path hands over the whole window.
+class HandOver : public Present {};
+
+TEST_P(HandOver, ExactlyTheWindowAreaOfTheChangedIndexes) {
     struct change_case {
         const char* name;
         std::vector<int> entries;
-        std::vector<std::pair<int, int>> rows; // picture rows that must be redone
+        size_t most_rects; // after joining neighbours
     };
     const change_case cases[] = {
-        {"none", {}, {}},
-        {"the cycling entries 229..254", {229, 240, 247, 253, 254}, {{420, 480}}},
-        {"entry 0", {0}, {{0, 30}}},
-        {"entries 17 and 250, two bands", {17, 250}, {{30, 60}, {450, 480}}},
-        {"entries 15 and 16, two neighbouring block rows", {15, 16}, {{0, 60}}},
-        {"every entry", Every(), {{0, 480}}},
+        {"no change", {}, 0},
+        {"a pulse step: entry 254 only", {254}, 1},
+        {"a cycling pass: entries 229..254", Range(229, 254), 2},
+        {"one group of ranges: 229..233 and 242..246",
+         {229, 230, 231, 232, 233, 242, 243, 244, 245, 246},
+         2},
+        {"entry 0 in the corner", {0}, 1},
+        {"a column: entries 5, 21 and 37 over each other", {5, 21, 37}, 1},
+        {"scattered: 17, 100 and 250", {17, 100, 250}, 3},
+        {"every entry", Range(0, 255), 1},
     };
     present_and_check(true, "the first present");
-    int height = view->layout().height;
-    EXPECT_EQ(view->rows_written(), height);
+    ASSERT_EQ(view->last_present().rects.size(), 1u);
+    const SDL_Rect all = view->last_present().rects[0];
+    EXPECT_TRUE(all.x == 0 && all.y == 0 && all.w == size.w && all.h == size.h)
+        << "the first present hands over the whole window";
     for (const change_case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int n : c.entries)
             palette[size_t(n)].peBlue = BYTE(palette[size_t(n)].peBlue ^ 0x55);
         ASSERT_NO_FATAL_FAILURE(present_and_check(false, c.name));
-        int want = 0;
-        for (const auto& band : c.rows)
-            want += TextureRows(height, band.first, band.second);
-        EXPECT_EQ(view->rows_written(), want);
+        const sdl::present_report& got = view->last_present();
+        std::vector<bool> area = AreaOf(c.entries, size.w, size.h, pixels.data(), test_pitch);
+        EXPECT_EQ(CoverExactly(got.rects, area, size.w, size.h), "");
+        EXPECT_EQ(got.pixels_written, Count(area)) << "pixels written beside the changed ones";
+        EXPECT_LE(got.rects.size(), c.most_rects);
+        if (!c.entries.empty()) {
+            EXPECT_GE(got.rects.size(), 1u);
+        }
     }
+    // The pulse step's one rectangle is block 254's: column 14, row 15 of the grid.
+    palette[254].peRed = BYTE(palette[254].peRed + 4);
+    ASSERT_NO_FATAL_FAILURE(present_and_check(false, "another pulse step"));
+    ASSERT_EQ(view->last_present().rects.size(), 1u);
+    reference::rect picture = reference::PictureRect(size.w, size.h);
+    auto first = [](int p, int scaled, int whole) { return (p * scaled + whole - 1) / whole; };
+    SDL_Rect block = view->last_present().rects[0];
+    EXPECT_EQ(block.x, picture.x + first(560, picture.w, 640));
+    EXPECT_EQ(block.x + block.w, picture.x + first(600, picture.w, 640));
+    EXPECT_EQ(block.y, picture.y + first(450, picture.h, 480));
+    EXPECT_EQ(block.y + block.h, picture.y + picture.h);
     // Pixels that changed make everything new, whatever the palette did.
     ASSERT_NO_FATAL_FAILURE(present_and_check(true, "pixels changed"));
-    EXPECT_EQ(view->rows_written(), height);
+    ASSERT_EQ(view->last_present().rects.size(), 1u);
+    EXPECT_EQ(view->last_present().pixels_written, long(size.w) * size.h);
 }
 
-TEST_P(Present, AnIndexThatIsNowhereInThePictureRedoesNothing) {
+TEST_P(HandOver, AnIndexThatIsNowhereInThePictureHandsOverNothing) {
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
             pixels[size_t(y) * test_pitch + size_t(x)] = BYTE(x < 320 ? 3 : 9);
@@ -213,10 +285,29 @@ TEST_P(Present, AnIndexThatIsNowhereInThePictureRedoesNothing) {
     palette[4].peRed ^= 0xFF;
     palette[255].peGreen ^= 0xFF; // only in the bytes past column 639
     ASSERT_NO_FATAL_FAILURE(present_and_check(false, "entries 4 and 255"));
-    EXPECT_EQ(view->rows_written(), 0);
+    EXPECT_TRUE(view->last_present().rects.empty());
+    EXPECT_EQ(view->last_present().pixels_written, 0);
     palette[9].peRed ^= 0xFF;
     ASSERT_NO_FATAL_FAILURE(present_and_check(false, "entry 9"));
-    EXPECT_EQ(view->rows_written(), view->layout().height);
+    std::vector<bool> area = AreaOf({9}, size.w, size.h, pixels.data(), test_pitch);
+    EXPECT_EQ(CoverExactly(view->last_present().rects, area, size.w, size.h), "");
+    EXPECT_EQ(view->last_present().rects.size(), 1u);
+}
+
+// Runs of one index that repeat on many rows but not all, and runs that differ by a pixel: the
+// spans must follow them exactly.
+TEST_P(HandOver, SpansFollowRunsThatShiftFromRowToRow) {
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            pixels[size_t(y) * test_pitch + size_t(x)] = BYTE(x >= 100 + y / 3 && x < 300 ? 7 : 1);
+    for (int y = 200; y < 260; ++y)
+        pixels[size_t(y) * test_pitch + 639] = 7; // a column at the right edge
+    present_and_check(true, "a slanted edge");
+    palette[7].peGreen ^= 0xFF;
+    ASSERT_NO_FATAL_FAILURE(present_and_check(false, "entry 7"));
+    std::vector<bool> area = AreaOf({7}, size.w, size.h, pixels.data(), test_pitch);
+    EXPECT_EQ(CoverExactly(view->last_present().rects, area, size.w, size.h), "");
+    EXPECT_EQ(view->last_present().pixels_written, Count(area));
 }
 
 TEST_P(Present, FollowsTheWindowToANewSize) {
@@ -234,7 +325,9 @@ TEST_P(Present, InvalidateRedoesEverything) {
     present_and_check(true, "the first present");
     view->invalidate();
     ASSERT_NO_FATAL_FAILURE(present_and_check(false, "invalidate"));
-    EXPECT_EQ(view->rows_written(), view->layout().height);
+    EXPECT_EQ(view->last_present().pixels_written,
+              size.window_surface ? long(size.w) * size.h
+                                  : long(view->layout().width) * view->layout().height);
 }
 
 TEST_P(Present, BlankShowsBlackUntilTheNextPresent) {
@@ -249,16 +342,52 @@ TEST_P(Present, BlankShowsBlackUntilTheNextPresent) {
     ASSERT_NO_FATAL_FAILURE(present_and_check(false, "the present after blank"));
 }
 
+// A picture so busy that the changed pixels make thousands of rectangles: they are handed over
+// as their bounding box, one request, while only the changed pixels are written.
+TEST_P(HandOver, ThousandsOfRectanglesGoAsTheirBoundingBox) {
+    std::mt19937 rng(7);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            pixels[size_t(y) * test_pitch + size_t(x)] = BYTE(rng() % 8);
+    present_and_check(true, "noise of 8 indexes");
+    palette[3].peRed ^= 0xFF;
+    ASSERT_NO_FATAL_FAILURE(present_and_check(false, "entry 3"));
+    const sdl::present_report& got = view->last_present();
+    std::vector<bool> area = AreaOf({3}, size.w, size.h, pixels.data(), test_pitch);
+    EXPECT_EQ(got.pixels_written, Count(area));
+    ASSERT_EQ(got.rects.size(), 1u);
+    const SDL_Rect& box = got.rects[0];
+    int left = size.w, top = size.h, right = 0, bottom = 0;
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x)
+            if (area[size_t(y) * size_t(size.w) + size_t(x)]) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+    EXPECT_EQ(box.x, left);
+    EXPECT_EQ(box.y, top);
+    EXPECT_EQ(box.x + box.w, right);
+    EXPECT_EQ(box.y + box.h, bottom);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowSizes, Present,
                          testing::Values(window_size{800, 450},  // wider: bars left and right
                                          window_size{500, 700},  // taller: bars above and below
                                          window_size{1024, 768}, // 4:3, scaled by 1.6
                                          window_size{640, 480},  // the picture's own size
-                                         window_size{333, 250}), // smaller: rows and columns drop
-                         [](const testing::TestParamInfo<window_size>& info) {
-                             return std::to_string(info.param.w) + "x" +
-                                    std::to_string(info.param.h);
-                         });
+                                         window_size{333, 250},  // smaller: rows and columns drop
+                                         window_size{800, 450, false},
+                                         window_size{500, 700, false}),
+                         SizeName);
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, HandOver,
+                         testing::Values(window_size{1366, 768},  // odd: 1.6 by columns
+                                         window_size{1280, 1024}, // bars above and below
+                                         window_size{3840, 2160}, // 4.5 times
+                                         window_size{333, 250}),  // blocks lose rows
+                         SizeName);
 
 TEST(FitPicture, KeepsFourToThreeCentredAndAsLargeAsFits) {
     struct fit_case {
