@@ -9,6 +9,7 @@
 
 #include "platform/device.h"
 #include "platform/sdl/sdl_device.h"
+#include "platform/sdl/testing.h"
 #include "reference.h"
 
 namespace {
