@@ -11,6 +11,7 @@
 
 #include "platform/sdl/screen.h"
 #include "platform/sdl/sdl_device.h"
+#include "platform/sdl/testing.h"
 
 namespace {
 

@@ -1,175 +1,125 @@
-// DirectDraw over SDL: the display mode is a fullscreen window at the desktop's own size, the
-// primary surface an 8-bit buffer, and every Unlock and SetPalette presents it through a screen.
+// DirectDraw over SDL: the in-memory objects, with the display mode as a fullscreen window at the
+// desktop's own size and every present (after Unlock and SetPalette) shown through a screen.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "platform/memory/direct_draw.h"
 #include "platform/sdl/screen.h"
 #include "platform/sdl/sdl_device.h"
+#include "platform/sdl/testing.h"
 
 namespace {
 
 // The latest window's title, from CreateWindowExA.
 std::string display_title;
-constexpr LONG surface_pitch = sdl::picture_width;
 
-int live_objects = 0;
-
-class display_palette final : public IDirectDrawPalette {
-  public:
-    explicit display_palette(const PALETTEENTRY* table) {
-        std::memcpy(entries, table, sizeof(entries));
-        ++live_objects;
+// Counts the device's objects alive in the test build (testing.cpp); nothing in the viewer.
+struct live_count {
+#ifdef QUARNEL_TESTING
+    live_count() {
+        sdl::CountObject(+1);
     }
-    void add_ref() { ++refs; }
-    ULONG Release() override {
-        ULONG left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
+    ~live_count() {
+        sdl::CountObject(-1);
     }
-
-    PALETTEENTRY entries[256];
-
-  private:
-    ~display_palette() override { --live_objects; }
-    ULONG refs = 1;
+#else
+    live_count() = default;
+#endif
+    live_count(const live_count&) = delete;
+    live_count& operator=(const live_count&) = delete;
 };
 
-class primary_surface;
-
-class direct_draw final : public IDirectDraw {
+class display_palette final : public memory::palette {
   public:
-    direct_draw() { ++live_objects; }
-    void add_ref() { ++refs; }
+    using memory::palette::palette;
 
-    HRESULT SetCooperativeLevel(HWND hWnd, DWORD dwFlags) override;
+  private:
+    [[no_unique_address]] live_count counted;
+};
+
+class display_surface;
+
+class display_direct_draw final : public memory::direct_draw {
+  public:
     HRESULT SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) override;
     HRESULT CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc, IDirectDrawSurface** lplpDDSurface,
                           IUnknown* pUnkOuter) override;
-    HRESULT CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable,
-                          IDirectDrawPalette** lplpDDPalette, IUnknown* pUnkOuter) override;
     HRESULT RestoreDisplayMode() override;
-    ULONG Release() override;
 
     sdl::screen* view() { return shown.get(); }
     SDL_Window* display_window() { return window; }
-    primary_surface* primary = nullptr;
+    display_surface* primary = nullptr;
 
   private:
-    ~direct_draw() override { --live_objects; }
-    ULONG refs = 1;
-    DWORD cooperative_flags = 0;
+    memory::surface* make_surface() override;
+    memory::palette* make_palette(const PALETTEENTRY* table) override {
+        return new display_palette(table);
+    }
+    void released() override {
+        close_window();
+        delete this;
+    }
+    void close_window();
+
     SDL_Window* window = nullptr;
     std::unique_ptr<sdl::screen> shown;
+    [[no_unique_address]] live_count counted;
 };
 
 // The object whose display mode is set: the device has one display.
-direct_draw* display_owner = nullptr;
+display_direct_draw* display_owner = nullptr;
 
-class primary_surface final : public IDirectDrawSurface {
+// The one primary surface of its object, which it keeps alive.
+class display_surface final : public memory::surface {
   public:
-    explicit primary_surface(direct_draw* owner)
-        : owner(owner), pixels(size_t(surface_pitch) * sdl::picture_height, 0) {
-        owner->add_ref();
+    explicit display_surface(display_direct_draw* owner)
+        : memory::surface(sdl::picture_width, 0), owner(owner) {
+        owner->hold();
         owner->primary = this;
-        ++live_objects;
     }
 
-    HRESULT Lock(LPRECT lpDestRect, LPDDSURFACEDESC lpDDSurfaceDesc, DWORD, HANDLE) override {
-        if (!lpDDSurfaceDesc || lpDDSurfaceDesc->dwSize != sizeof(DDSURFACEDESC))
-            return DDERR_INVALIDPARAMS;
-        if (locked)
-            return DDERR_SURFACEBUSY;
-        BYTE* start = pixels.data();
-        if (lpDestRect) {
-            const RECT& r = *lpDestRect;
-            if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom ||
-                r.right > sdl::picture_width || r.bottom > sdl::picture_height)
-                return DDERR_INVALIDPARAMS;
-            start += ptrdiff_t(r.top) * surface_pitch + r.left;
-        }
-        locked = true;
-        lpDDSurfaceDesc->dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH;
-        lpDDSurfaceDesc->dwWidth = sdl::picture_width;
-        lpDDSurfaceDesc->dwHeight = sdl::picture_height;
-        lpDDSurfaceDesc->lPitch = surface_pitch;
-        lpDDSurfaceDesc->dwBackBufferCount = 0;
-        lpDDSurfaceDesc->lpSurface = start;
-        lpDDSurfaceDesc->ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-        return DD_OK;
-    }
-
-    HRESULT Unlock(LPVOID) override {
-        if (!locked)
-            return DDERR_NOTLOCKED;
-        locked = false;
-        present(true);
-        return DD_OK;
-    }
-
-    HRESULT SetPalette(IDirectDrawPalette* lpDDPalette) override {
-        // Every palette here is the device's own.
-        auto* fresh = static_cast<display_palette*>(lpDDPalette);
-        if (fresh)
-            fresh->add_ref();
-        if (palette)
-            palette->Release();
-        palette = fresh;
-        present(false);
-        return DD_OK;
-    }
-
-    ULONG Release() override {
-        ULONG left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-    void present(bool pixels_changed) {
-        if (sdl::screen* view = owner->view())
-            view->present(pixels.data(), surface_pitch,
-                          sdl::ColourTable(palette ? palette->entries : nullptr), pixels_changed);
+    // Shows the surface on the owner's screen, if the owner holds the display.
+    void show(bool pixels_changed) {
+        sdl::screen* view = owner->view();
+        if (!view)
+            return;
+        const memory::palette* p = attached();
+        view->present(bytes().data(), pitch(), sdl::ColourTable(p ? p->entries() : nullptr),
+                      pixels_changed);
     }
 
   private:
-    ~primary_surface() override {
-        if (palette)
-            palette->Release();
-        owner->primary = nullptr;
-        owner->Release();
-        --live_objects;
+    void presented(bool pixels_changed) override { show(pixels_changed); }
+    void released() override {
+        display_direct_draw* was = owner;
+        was->primary = nullptr;
+        delete this;
+        was->drop();
     }
 
-    direct_draw* owner;
-    std::vector<BYTE> pixels;
-    display_palette* palette = nullptr;
-    bool locked = false;
-    ULONG refs = 1;
+    display_direct_draw* owner;
+    [[no_unique_address]] live_count counted;
 };
 
-HRESULT direct_draw::SetCooperativeLevel(HWND hWnd, DWORD dwFlags) {
-    if ((dwFlags & DDSCL_EXCLUSIVE) && (!hWnd || !(dwFlags & DDSCL_FULLSCREEN)))
-        return DDERR_INVALIDPARAMS;
-    cooperative_flags = dwFlags;
-    return DD_OK;
+memory::surface* display_direct_draw::make_surface() {
+    return new display_surface(this);
 }
 
-HRESULT direct_draw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) {
-    if (!(cooperative_flags & DDSCL_EXCLUSIVE))
-        return DDERR_NOEXCLUSIVEMODE;
-    if (dwWidth != DWORD(sdl::picture_width) || dwHeight != DWORD(sdl::picture_height) ||
-        dwBPP != 8)
-        return DDERR_UNSUPPORTED;
-    if (window)
-        return DD_OK;
+HRESULT display_direct_draw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) {
+    // The level and the mode asked for, as any device checks them.
+    HRESULT checked = memory::direct_draw::SetDisplayMode(dwWidth, dwHeight, dwBPP);
+    if (checked != DD_OK || window)
+        return checked;
+    HRESULT refused = DD_OK;
     if (display_owner)
-        return DDERR_NOEXCLUSIVEMODE;
-    if (!sdl::EnsureVideo())
-        return DDERR_NODIRECTDRAWHW;
+        refused = DDERR_NOEXCLUSIVEMODE;
+    else if (!sdl::EnsureVideo())
+        refused = DDERR_NODIRECTDRAWHW;
+    if (refused != DD_OK) {
+        memory::direct_draw::RestoreDisplayMode();
+        return refused;
+    }
 
     // Fullscreen at the desktop's own size: no mode change. Under Xvfb without a window manager
     // a window made smaller keeps its size while SDL renders for the whole display, so it starts
@@ -181,14 +131,14 @@ HRESULT direct_draw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) 
                               SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!window) {
         std::fprintf(stderr, "quarnel: cannot open the display: %s\n", SDL_GetError());
+        memory::direct_draw::RestoreDisplayMode();
         return DDERR_GENERIC;
     }
     shown = std::make_unique<sdl::screen>(window);
     if (!shown->ok()) {
         std::fprintf(stderr, "quarnel: cannot draw on the display: %s\n", SDL_GetError());
-        shown.reset();
-        SDL_DestroyWindow(window);
-        window = nullptr;
+        close_window();
+        memory::direct_draw::RestoreDisplayMode();
         return DDERR_GENERIC;
     }
     display_owner = this;
@@ -196,54 +146,33 @@ HRESULT direct_draw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD dwBPP) 
     sdl::ApplyCursor();
     shown->blank();
     if (primary)
-        primary->present(true);
+        primary->show(true);
     return DD_OK;
 }
 
-HRESULT direct_draw::CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc,
-                                   IDirectDrawSurface** lplpDDSurface, IUnknown* pUnkOuter) {
-    if (!lplpDDSurface)
-        return DDERR_INVALIDPARAMS;
-    *lplpDDSurface = NULL;
-    if (!lpDDSurfaceDesc || lpDDSurfaceDesc->dwSize != sizeof(DDSURFACEDESC) || pUnkOuter)
-        return DDERR_INVALIDPARAMS;
-    if (!(lpDDSurfaceDesc->dwFlags & DDSD_CAPS) ||
-        !(lpDDSurfaceDesc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE))
-        return DDERR_UNSUPPORTED; // the screen is the only surface here
-    if (primary)
+HRESULT display_direct_draw::CreateSurface(LPDDSURFACEDESC lpDDSurfaceDesc,
+                                           IDirectDrawSurface** lplpDDSurface,
+                                           IUnknown* pUnkOuter) {
+    if (primary && lplpDDSurface) {
+        *lplpDDSurface = NULL;
         return DDERR_GENERIC; // one primary surface at a time
-    *lplpDDSurface = new primary_surface(this);
-    return DD_OK;
+    }
+    return memory::direct_draw::CreateSurface(lpDDSurfaceDesc, lplpDDSurface, pUnkOuter);
 }
 
-HRESULT direct_draw::CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable,
-                                   IDirectDrawPalette** lplpDDPalette, IUnknown* pUnkOuter) {
-    if (!lplpDDPalette)
-        return DDERR_INVALIDPARAMS;
-    *lplpDDPalette = NULL;
-    if (!lpColorTable || !(dwFlags & DDPCAPS_8BIT) || pUnkOuter)
-        return DDERR_INVALIDPARAMS;
-    *lplpDDPalette = new display_palette(lpColorTable);
-    return DD_OK;
+HRESULT display_direct_draw::RestoreDisplayMode() {
+    close_window();
+    return memory::direct_draw::RestoreDisplayMode();
 }
 
-HRESULT direct_draw::RestoreDisplayMode() {
+void display_direct_draw::close_window() {
     if (!window)
-        return DD_OK;
+        return;
     shown.reset();
     SDL_DestroyWindow(window);
     window = nullptr;
-    display_owner = nullptr;
-    return DD_OK;
-}
-
-ULONG direct_draw::Release() {
-    ULONG left = --refs;
-    if (left == 0) {
-        RestoreDisplayMode();
-        delete this;
-    }
-    return left;
+    if (display_owner == this)
+        display_owner = nullptr;
 }
 
 } // namespace
@@ -253,7 +182,7 @@ namespace sdl {
 HRESULT CreateDirectDraw(LPDIRECTDRAW* out) {
     if (!out)
         return DDERR_INVALIDPARAMS;
-    *out = new direct_draw();
+    *out = new display_direct_draw();
     return DD_OK;
 }
 
@@ -261,34 +190,23 @@ void SetWindowTitle(LPCSTR title) {
     display_title = title ? title : "";
 }
 
-int LiveObjects() {
-    return live_objects;
-}
-
 SDL_Window* DisplayWindow() {
     return display_owner ? display_owner->display_window() : nullptr;
 }
 
+screen* DisplayScreen() {
+    return display_owner ? display_owner->view() : nullptr;
+}
+
 void RedrawDisplay() {
-    if (!display_owner || !display_owner->view())
+    screen* view = DisplayScreen();
+    if (!view)
         return;
-    display_owner->view()->invalidate();
+    view->invalidate();
     if (display_owner->primary)
-        display_owner->primary->present(false);
+        display_owner->primary->show(false);
     else
-        display_owner->view()->blank();
-}
-
-const present_report* LastPresent() {
-    if (!display_owner || !display_owner->view())
-        return nullptr;
-    return &display_owner->view()->last_present();
-}
-
-bool ReadDisplay(std::vector<uint32_t>& argb, int& width, int& height) {
-    if (!display_owner || !display_owner->view())
-        return false;
-    return display_owner->view()->read_pixels(argb, width, height);
+        view->blank();
 }
 
 } // namespace sdl

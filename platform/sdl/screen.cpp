@@ -247,7 +247,7 @@ void screen::draw_all(const canvas& c, const BYTE* pixels, LONG pitch) {
                                 ptrdiff_t(y) * (surface->pitch / 4) + bar.x;
                 std::fill_n(row, bar.w, black);
             }
-            report.pixels_written += long(bar.w) * bar.h;
+            wrote(long(bar.w) * bar.h);
         }
     }
     for (int y = 0; y < picture_height; ++y) {
@@ -262,7 +262,7 @@ void screen::draw_all(const canvas& c, const BYTE* pixels, LONG pitch) {
         for (int r = from + 1; r < to; ++r)
             std::memcpy(c.origin + ptrdiff_t(r) * c.pitch, row, size_t(place.width) * 4);
     }
-    report.pixels_written += long(place.width) * place.height;
+    wrote(long(place.width) * place.height);
 }
 
 void screen::fill_span(const canvas& c, const span& s, uint32_t colour) {
@@ -276,7 +276,7 @@ void screen::fill_span(const canvas& c, const span& s, uint32_t colour) {
     std::fill_n(first, w, colour);
     for (int r = 1; r < h; ++r)
         std::memcpy(first + ptrdiff_t(r) * c.pitch, first, size_t(w) * 4);
-    report.pixels_written += long(w) * h;
+    wrote(long(w) * h);
     report.rects.push_back({place.left + x, place.top + y, w, h});
 }
 
@@ -323,10 +323,16 @@ void screen::hand_over(bool whole_window) {
     report.rects.assign(1, all);
 }
 
+void screen::start_report() {
+    report.rects.clear();
+#ifdef QUARNEL_TESTING
+    report.pixels_written = 0;
+#endif
+}
+
 void screen::present(const BYTE* pixels, LONG pitch, const colour_table& colours,
                      bool pixels_changed) {
-    report.rects.clear();
-    report.pixels_written = 0;
+    start_report();
     if (!ok() || !fit_window())
         return;
     if (pixels_changed || !spans_known) {
@@ -363,14 +369,13 @@ void screen::present(const BYTE* pixels, LONG pitch, const colour_table& colours
 }
 
 void screen::blank() {
-    report.rects.clear();
-    report.pixels_written = 0;
+    start_report();
     if (!ok() || !fit_window())
         return;
     valid = false;
     if (native) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        report.pixels_written = long(surface->w) * surface->h;
+        wrote(long(surface->w) * surface->h);
         report.rects.assign(1, {0, 0, surface->w, surface->h});
         SDL_UpdateWindowSurface(window);
         return;
@@ -379,24 +384,6 @@ void screen::blank() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);
-}
-
-bool screen::read_pixels(std::vector<uint32_t>& argb, int& width, int& height) {
-    if (native) {
-        SDL_Surface* now = SDL_GetWindowSurface(window);
-        if (!now)
-            return false;
-        width = now->w;
-        height = now->h;
-        argb.assign(size_t(width) * size_t(height), 0);
-        return SDL_ConvertPixels(width, height, now->format->format, now->pixels, now->pitch,
-                                 SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4) == 0;
-    }
-    if (!renderer || SDL_GetRendererOutputSize(renderer, &width, &height) != 0)
-        return false;
-    argb.assign(size_t(width) * size_t(height), 0);
-    return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(),
-                                width * 4) == 0;
 }
 
 } // namespace sdl

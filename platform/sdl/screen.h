@@ -37,11 +37,13 @@ picture_layout FitPicture(int window_width, int window_height);
 using colour_table = std::array<uint32_t, 256>;
 colour_table ColourTable(const PALETTEENTRY* entries);
 
-// What one present did: the window rectangles handed to the display server and the window
-// pixels written. Read by the tests and the benchmarks.
+// What one present did: the window rectangles handed to the display server and, in the test
+// build (testing.h), the window pixels written.
 struct present_report {
     std::vector<SDL_Rect> rects;
+#ifdef QUARNEL_TESTING
     long pixels_written = 0;
+#endif
 };
 
 class screen {
@@ -66,9 +68,15 @@ class screen {
     // Shows only black, until the next present.
     void blank();
 
-    bool read_pixels(std::vector<uint32_t>& argb, int& width, int& height);
     const picture_layout& layout() const { return place; }
-    const present_report& last_present() const { return report; }
+
+#ifdef QUARNEL_TESTING
+    // Reads the whole window back as ARGB8888 pixels (testing.cpp).
+    bool read_pixels(std::vector<uint32_t>& argb, int& width, int& height);
+    const present_report& last_present() const {
+        return report;
+    }
+#endif
 
   private:
     // A run of one index over picture columns [x0, x1), repeated on rows [y0, y1).
@@ -90,6 +98,14 @@ class screen {
     void fill_span(const canvas& c, const span& s, uint32_t colour);
     void hand_over(bool whole_window);
     void show_texture();
+    void start_report();
+#ifdef QUARNEL_TESTING
+    void wrote(long pixels) {
+        report.pixels_written += pixels;
+    }
+#else
+    void wrote(long) {}
+#endif
 
     SDL_Window* window;
     bool native = false;

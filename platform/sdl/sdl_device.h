@@ -2,9 +2,7 @@
 // device directly. SDL types stay behind this header and platform/sdl/.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include <SDL.h>
 
@@ -12,7 +10,7 @@
 
 namespace sdl {
 
-struct present_report; // screen.h
+class screen; // screen.h
 
 // Starts SDL's video once, with the hints the device relies on; false when no display can be
 // had, with SDL's reason in VideoError().
@@ -21,19 +19,15 @@ const std::string& VideoError();
 
 // The DirectDraw object, without DirectDrawCreate's report on standard error.
 HRESULT CreateDirectDraw(LPDIRECTDRAW* out);
-// DirectDraw objects (the object, surfaces, palettes) alive now; leaks show here.
-int LiveObjects();
 
 // The title of the latest window the program made, which the display window shows.
 void SetWindowTitle(LPCSTR title);
-// The window that holds the display mode, or NULL while no mode is set.
+// The window that holds the display mode and the screen drawing into it, or NULL while no mode
+// is set.
 SDL_Window* DisplayWindow();
+screen* DisplayScreen();
 // Presents the primary surface again, all of it (the window was exposed or resized).
 void RedrawDisplay();
-// What the display's last present did, for the tests and benchmarks; NULL while no mode is set.
-const present_report* LastPresent();
-// Reads the whole display window back as ARGB8888 pixels; false while no mode is set.
-bool ReadDisplay(std::vector<uint32_t>& argb, int& width, int& height);
 
 // ShowCursor's display count: changes it by delta and returns it; the cursor shows while it is
 // 0 or more. ApplyCursor hands the count to SDL again (SDL's cursor state is per video start).

@@ -9,6 +9,7 @@
 
 #include "platform/device.h"
 #include "platform/sdl/sdl_device.h"
+#include "platform/sdl/testing.h"
 #include "reference.h"
 
 namespace {
@@ -208,6 +209,56 @@ TEST_F(Display, OneDisplayAndOnePrimarySurface) {
     EXPECT_NE(other->SetDisplayMode(640, 480, 8), DD_OK);
     other->Release();
     EXPECT_NE(sdl::DisplayWindow(), nullptr) << "the other object's release took the display";
+}
+
+TEST_F(Display, TheModeTakenAgainShowsTheSurfaceAsItWas) {
+    draw([](BYTE* pixels, LONG p) { reference::DrawGrid(pixels, p); });
+    std::array<PALETTEENTRY, 256> colours = Ramp(5);
+    LPDIRECTDRAWPALETTE p = make_palette(colours);
+    ASSERT_EQ(surface->SetPalette(p), DD_OK);
+    p->Release();
+    ASSERT_EQ(dd->RestoreDisplayMode(), DD_OK);
+    ASSERT_EQ(sdl::DisplayWindow(), nullptr);
+    // No Unlock or SetPalette since: the new window shows the surface of its own accord.
+    ASSERT_EQ(dd->SetDisplayMode(640, 480, 8), DD_OK);
+    expect_shows(colours.data(), "the mode taken again");
+}
+
+TEST_F(Display, TheSurfaceKeepsItsObjectAndTheDisplay) {
+    std::array<PALETTEENTRY, 256> colours = Ramp(7);
+    LPDIRECTDRAWPALETTE p = make_palette(colours);
+    ASSERT_EQ(surface->SetPalette(p), DD_OK);
+    p->Release();
+    // The object released before its surface: the surface's reference keeps the mode.
+    EXPECT_EQ(dd->Release(), 1u);
+    dd = NULL;
+    ASSERT_NE(sdl::DisplayWindow(), nullptr);
+    draw([](BYTE* pixels, LONG pitch) { reference::DrawGrid(pixels, pitch); });
+    expect_shows(colours.data(), "a present after the object's release");
+    EXPECT_EQ(surface->Release(), 0u);
+    surface = NULL;
+    EXPECT_EQ(sdl::DisplayWindow(), nullptr);
+}
+
+TEST_F(Display, ANewPrimarySurfaceOnceTheLastIsGone) {
+    EXPECT_EQ(surface->Release(), 0u);
+    DDSURFACEDESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    surface = NULL;
+    ASSERT_EQ(dd->CreateSurface(&desc, &surface, NULL), DD_OK);
+    ASSERT_NE(surface, nullptr);
+    std::array<PALETTEENTRY, 256> colours = Ramp(2);
+    LPDIRECTDRAWPALETTE p = make_palette(colours);
+    draw([](BYTE* pixels, LONG pitch) { reference::DrawGrid(pixels, pitch); });
+    ASSERT_EQ(surface->SetPalette(p), DD_OK);
+    p->Release();
+    expect_shows(colours.data(), "the new surface");
+    // Expose: the redraw comes from the new surface, not the one gone.
+    sdl::RedrawDisplay();
+    expect_shows(colours.data(), "a redraw of the new surface");
 }
 
 TEST(DisplayWithoutLevel, TheModeNeedsTheExclusiveLevel) {
