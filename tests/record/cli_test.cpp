@@ -32,12 +32,7 @@ void PrintTo(const CliCase& c, std::ostream* os) {
 const char* const kUsage = "usage: quarnel-record PALETTE OUTPUT [--seconds S] [--brighter N] "
                            "[--slower N] [--scale K]";
 
-class CommandLine : public testing::TestWithParam<CliCase> {
-  protected:
-    void SetUp() override { folder = tool::MakeFolder(); }
-    void TearDown() override { tool::RemoveFolder(folder); }
-    std::string folder;
-};
+using CommandLine = tool::InFolder<CliCase>;
 
 TEST_P(CommandLine, StatusMessagesAndWhatIsLeft) {
     const CliCase& c = GetParam();

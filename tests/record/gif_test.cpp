@@ -121,26 +121,14 @@ void CheckAnimation(const std::string& path, const std::string& palette, const G
     }
 }
 
-class Animation : public testing::TestWithParam<GifCase> {
-  protected:
-    void SetUp() override { folder = tool::MakeFolder(); }
-    void TearDown() override { tool::RemoveFolder(folder); }
-    std::string folder;
-};
+using Animation = tool::InFolder<GifCase>;
 
 TEST_P(Animation, EachFrameIsTheModelAtItsTimeAndChangesOnlyWhereThePictureDid) {
     const GifCase& c = GetParam();
     std::string palette =
         std::string(c.palette) == "missing" ? folder + "/none.pal" : tool::Sample(c.palette);
     std::vector<std::string> args{palette, "moving.gif"};
-    if (*c.seconds)
-        args.insert(args.end(), {"--seconds", c.seconds});
-    if (c.brighter)
-        args.insert(args.end(), {"--brighter", std::to_string(c.brighter)});
-    if (c.slower)
-        args.insert(args.end(), {"--slower", std::to_string(c.slower)});
-    if (c.scale != 1)
-        args.insert(args.end(), {"--scale", std::to_string(c.scale)});
+    tool::AddOptions(args, c.seconds, c.brighter, c.slower, c.scale);
     tool::Result run = tool::Run(args, folder);
     ASSERT_EQ(run.status, c.status) << run.err;
     CheckAnimation(folder + "/moving.gif", palette, c);

@@ -60,25 +60,13 @@ std::string FirstDifference(const decode::Image& image, const model::Colours& co
     return "";
 }
 
-class Still : public testing::TestWithParam<StillCase> {
-  protected:
-    void SetUp() override { folder = tool::MakeFolder(); }
-    void TearDown() override { tool::RemoveFolder(folder); }
-    std::string folder;
-};
+using Still = tool::InFolder<StillCase>;
 
 TEST_P(Still, EveryPixelIsTheModelsColourAtItsTime) {
     const StillCase& c = GetParam();
     std::string palette = PaletteFile(c.palette, folder);
     std::vector<std::string> args{palette, "still.png"};
-    if (*c.seconds)
-        args.insert(args.end(), {"--seconds", c.seconds});
-    if (c.brighter)
-        args.insert(args.end(), {"--brighter", std::to_string(c.brighter)});
-    if (c.slower)
-        args.insert(args.end(), {"--slower", std::to_string(c.slower)});
-    if (c.scale != 1)
-        args.insert(args.end(), {"--scale", std::to_string(c.scale)});
+    tool::AddOptions(args, c.seconds, c.brighter, c.slower, c.scale);
     tool::Result run = tool::Run(args, folder);
     ASSERT_EQ(run.status, c.status) << run.err;
 

@@ -84,4 +84,16 @@ std::string Sample(const std::string& name) {
     return std::string(QUARNEL_SAMPLES) + "/" + name;
 }
 
+void AddOptions(std::vector<std::string>& args, const char* seconds, int brighter, int slower,
+                int scale) {
+    if (*seconds)
+        args.insert(args.end(), {"--seconds", seconds});
+    if (brighter)
+        args.insert(args.end(), {"--brighter", std::to_string(brighter)});
+    if (slower)
+        args.insert(args.end(), {"--slower", std::to_string(slower)});
+    if (scale != 1)
+        args.insert(args.end(), {"--scale", std::to_string(scale)});
+}
+
 } // namespace tool

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace tool {
 
 struct Result {
@@ -22,5 +24,17 @@ std::vector<std::string> List(const std::string& folder);
 
 // A sample palette of the repository, by file name.
 std::string Sample(const std::string& name);
+
+// Appends the options that differ from the defaults: seconds "" and the counts 0, 0 and 1.
+void AddOptions(std::vector<std::string>& args, const char* seconds, int brighter, int slower,
+                int scale);
+
+// A table of cases, each run in a fresh folder of its own that goes with everything in it.
+template <typename Case> class InFolder : public testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override { folder = MakeFolder(); }
+    void TearDown() override { RemoveFolder(folder); }
+    std::string folder;
+};
 
 } // namespace tool
