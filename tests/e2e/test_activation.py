@@ -41,14 +41,7 @@ class ActivationTest(vc.ViewerCase):
         frozen = self.wait_frozen(server, picture_model.IDENTITY)
 
         # Brightness keys still work while inactive, at once, and move nothing else.
-        table = picture_model.brightness_table(picture_model.exponent_after("+"))
-        want = {i: c for i, c in picture_model.fixed_colours(palette, table).items()
-                if i not in covered}
-        subprocess.run(["xdotool", "key", "--window", viewer.id, "KP_Add"], check=True,
-                       env=server.env())
-        self.wait_picture(server, proc, want, table)
-        self.assertEqual(self.wait_frozen(server, table), frozen,
-                         "the animation moved on while inactive")
+        table, want = self.raise_while_inactive(server, proc, viewer, palette, covered, frozen)
 
         self.focus(server, viewer)
         moved = e2elib.wait_until(lambda: vc.animation_state(server, table) not in (None, frozen), 20)

@@ -99,14 +99,7 @@ class WindowManagerTest(vc.ViewerCase):
                         f"animating {animating} ns")
 
         # The brightness keys still reach it, at once.
-        table = picture_model.brightness_table(picture_model.exponent_after("+"))
-        want = {i: c for i, c in picture_model.fixed_colours(palette, table).items()
-                if i not in covered}
-        subprocess.run(["xdotool", "key", "--window", viewer.id, "KP_Add"], check=True,
-                       env=server.env())
-        self.wait_picture(server, proc, want, table)
-        self.assertEqual(self.wait_frozen(server, table), frozen,
-                         "the animation moved on while inactive")
+        table, _ = self.raise_while_inactive(server, proc, viewer, palette, covered, frozen)
 
         self.activate(server, viewer)
         moved = e2elib.wait_until(

@@ -12,7 +12,8 @@ import unittest
 
 from e2elib import (Image, Process, Xvfb, dismiss_box, find_window, key, move_pointer,
                     screen_size, screenshot, wait_until, windows)
-from picture_model import IDENTITY, animated_problems, block_colours, picture_mismatches
+from picture_model import (IDENTITY, animated_problems, block_colours, brightness_table,
+                           exponent_after, fixed_colours, picture_mismatches)
 
 # ---- Boxes, files and the test case ----
 
@@ -131,6 +132,19 @@ class ViewerCase(unittest.TestCase):
             self.assertEqual(animation_state(server, table), seen["state"],
                              "the animation moved while the viewer had no focus")
         return seen["state"]
+
+    def raise_while_inactive(self, server, proc, viewer, palette, covered, frozen):
+        """Keypad plus to the inactive viewer: the fixed blocks not under another window take the
+        brighter colours at once, and the animation stays where it stood. Returns the table and
+        the colours it now shows."""
+        table = brightness_table(exponent_after("+"))
+        want = {i: c for i, c in fixed_colours(palette, table).items() if i not in covered}
+        subprocess.run(["xdotool", "key", "--window", viewer.id, "KP_Add"], check=True,
+                       env=server.env())
+        self.wait_picture(server, proc, want, table)
+        self.assertEqual(self.wait_frozen(server, table), frozen,
+                         "the animation moved on while inactive")
+        return table, want
 
     def quit_with_escape(self, server, proc, timeout=20):
         self.keys(server, "Escape")
