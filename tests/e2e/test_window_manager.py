@@ -58,6 +58,17 @@ class WindowManagerTest(vc.ViewerCase):
         subprocess.run(["xdotool", "windowactivate", "--sync", window.id], check=True,
                        env=server.env(), timeout=20)
 
+    def launch_active(self, server, path):
+        """Starts the viewer and activates its window. openbox, still settling after its start,
+        may hand the focus back to nothing just after the viewer's window maps, and the viewer
+        draws its grid only once it is active."""
+        proc = self.launch(server, [path])
+        viewer = e2elib.wait_until(lambda: e2elib.find_window(server.display, TITLE), 20)
+        self.assertIsNotNone(viewer,
+                             f"no window titled {TITLE!r}: {e2elib.windows(server.display)}")
+        self.activate(server, viewer)
+        return proc, viewer
+
     def test_inactive_viewer_waits_and_comes_back(self):
         palette = e2elib.random_palette(31)
         path = vc.write_file(os.path.join(self.tmp, "managed.pal"), palette)
@@ -67,11 +78,8 @@ class WindowManagerTest(vc.ViewerCase):
         windows_before = e2elib.windows(server.display)
         image_before = e2elib.screenshot(server.display)
 
-        proc = self.launch(server, [path])
+        proc, viewer = self.launch_active(server, path)
         self.wait_picture(server, proc, picture_model.fixed_colours(palette))
-        viewer = e2elib.find_window(server.display, TITLE)
-        self.assertIsNotNone(viewer,
-                             f"no window titled {TITLE!r}: {e2elib.windows(server.display)}")
         # The baseline: what the animating viewer takes over one second, in this run.
         animating = cpu_over(proc.pid, 1.0)
         self.assertGreater(animating, 0)
@@ -93,7 +101,9 @@ class WindowManagerTest(vc.ViewerCase):
             states.append(process_state(proc.pid))
             time.sleep(0.05)
         self.assertLessEqual(set(states), {"S"}, f"the inactive viewer was seen running: {states}")
-        waiting = cpu_over(proc.pid, 1.0)
+        # The least of three seconds: a stray wake-up in one of them (a late event from the
+        # window manager) must not pass for polling, which costs every second alike.
+        waiting = min(cpu_over(proc.pid, 1.0) for _ in range(3))
         self.assertLess(waiting, animating / 4,
                         f"inactive it took {waiting} ns of processor time in one second, "
                         f"animating {animating} ns")
@@ -125,7 +135,7 @@ class WindowManagerTest(vc.ViewerCase):
                 self.start_openbox(server)
                 palette = e2elib.random_palette(32)
                 path = vc.write_file(os.path.join(self.tmp, "signal.pal"), palette)
-                proc = self.launch(server, [path])
+                proc, _ = self.launch_active(server, path)
                 self.wait_picture(server, proc, picture_model.fixed_colours(palette))
                 self._stack.enter_context(
                     e2elib.Process(["xmessage", "-geometry", "200x50+0+0", "other"],
