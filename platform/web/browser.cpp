@@ -14,8 +14,9 @@ EM_ASYNC_JS(void, page_box, (const char* text, const char* caption, unsigned ico
             { await Module.page.box(UTF8ToString(text), UTF8ToString(caption), icon); });
 
 EM_JS(void, page_show_canvas, (int shown), { Module.page.showCanvas(!!shown); });
-EM_JS(void, page_draw, (const uint8_t* rgba, const int32_t* rects, int count),
-      { Module.page.draw(HEAPU8, rgba, HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count)); });
+EM_JS(void, page_draw, (const uint8_t* rgba, const int32_t* rects, int count, int drawn), {
+    Module.page.draw(HEAPU8, rgba, HEAP32.subarray(rects >> 2, (rects >> 2) + 4 * count), !!drawn);
+});
 EM_JS(void, page_pointer, (int shown), { Module.page.showPointer(!!shown); });
 EM_JS(void, page_window_opened, (const char* title),
       { Module.page.windowOpened(UTF8ToString(title)); });
@@ -40,9 +41,9 @@ void ShowCanvas(bool shown) {
     page_show_canvas(shown ? 1 : 0);
 }
 
-void DrawRects(const uint8_t* rgba, const rect* rects, int count) {
+void DrawRects(const uint8_t* rgba, const rect* rects, int count, bool drawn) {
     static_assert(sizeof(rect) == 4 * sizeof(int32_t));
-    page_draw(rgba, reinterpret_cast<const int32_t*>(rects), count);
+    page_draw(rgba, reinterpret_cast<const int32_t*>(rects), count, drawn ? 1 : 0);
 }
 
 void ShowBox(const char* text, const char* caption, unsigned icon) {

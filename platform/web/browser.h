@@ -20,8 +20,9 @@ void WaitForInput(uint32_t ms);
 
 // The picture's canvas: shown while the display mode is set, hidden when it is restored.
 void ShowCanvas(bool shown);
-// Copies the rectangles of the 640 x 480 RGBA picture onto the canvas.
-void DrawRects(const uint8_t* rgba, const rect* rects, int count);
+// Copies the rectangles of the 640 x 480 RGBA picture onto the canvas; drawn says the program
+// drew on the surface (rather than only changing colours).
+void DrawRects(const uint8_t* rgba, const rect* rects, int count, bool drawn);
 
 // A modal box with caption, text and an OK button; returns once it is dismissed.
 void ShowBox(const char* text, const char* caption, unsigned icon);

@@ -52,8 +52,8 @@ class canvas_surface final : public memory::surface {
         const memory::palette* p = attached();
         const std::vector<web::rect>& rects =
             view->update(bytes().data(), pitch(), p ? p->entries() : nullptr, pixels_changed);
-        if (!rects.empty())
-            web::DrawRects(view->rgba(), rects.data(), int(rects.size()));
+        if (!rects.empty() || pixels_changed)
+            web::DrawRects(view->rgba(), rects.data(), int(rects.size()), pixels_changed);
     }
 
   private:

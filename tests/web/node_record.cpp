@@ -1,7 +1,7 @@
 // The program on the recording device, built with em++ and run under node, for the exactness
 // test beside the native quarnel-record:
 //   node quarnel-node-record.js PALETTE OUT.ppm MILLISECONDS BRIGHTER SLOWER
-// writes the picture at that time as a binary PPM (PALETTE "-" starts with no argument).
+// writes the picture at that time as a binary PPM.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     keys.insert(keys.end(), size_t(std::atoi(argv[5])), WPARAM(34));
     record::Plan(keys, {DWORD(std::atol(argv[3]))});
     char* args[] = {argv[0], argv[1], nullptr};
-    __argc = argv[1][0] == '-' && !argv[1][1] ? 1 : 2;
+    __argc = 2;
     __argv = args;
     static int module;
     int code = WinMain(reinterpret_cast<HINSTANCE>(&module), NULL, argv[1], SW_SHOWNORMAL);

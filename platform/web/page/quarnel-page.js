@@ -41,13 +41,14 @@
 
   let run = null;      // the running program's page object, or null
   let pending = null;  // what to open once the running program has ended
-  window.quarnelStats = { runs: 0, firstPicture: null, ended: null };
+  // What the tests and the benchmark read: runs started, canvas updates, the time of the first
+  // whole picture and how the last run ended.
+  window.quarnelStats = { runs: 0, draws: 0, firstPicture: null, ended: null };
 
   function makePage() {
     const queue = [];
     let wake = null;
     let image = null;
-    let fresh = true;
     const page = {
       push(item) {
         if (queue.length < MOST_QUEUED) queue.push(item);
@@ -75,17 +76,17 @@
         panel.hidden = true;
         fit();
       },
-      draw(heap, rgba, rects) {
+      draw(heap, rgba, rects, drawn) {
         // A view of the program's memory: nothing is copied until putImageData.
         if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== rgba)
           image = new ImageData(new Uint8ClampedArray(heap.buffer, rgba, WIDTH * HEIGHT * 4),
                                 WIDTH, HEIGHT);
+        quarnelStats.draws++;
         for (let i = 0; i < rects.length; i += 4)
           context.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
-        if (fresh && rects.length === 4 && rects[2] === WIDTH && rects[3] === HEIGHT) {
-          fresh = false;
-          if (quarnelStats.firstPicture === null) quarnelStats.firstPicture = performance.now();
-        }
+        // The program draws once, the grid; from then on the canvas shows the whole picture.
+        if (drawn && quarnelStats.firstPicture === null)
+          quarnelStats.firstPicture = performance.now();
       },
       box: showBox,
       showPointer(shown) { area.classList.toggle("no-pointer", !shown); },
@@ -127,6 +128,7 @@
     const page = makePage();
     run = page;
     quarnelStats.runs++;
+    quarnelStats.firstPicture = null;
     note.textContent = "";
     let module;
     try {

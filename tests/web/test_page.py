@@ -1,0 +1,261 @@
+"""The viewer in headless Chromium: the picture exactly as the model says at two window sizes,
+the animation, the keys and the bar's buttons, files chosen, dropped and fetched, the warnings,
+the end, and a hidden page.
+
+Usage: test_page.py SITE_DIR [unittest arguments]
+"""
+import os
+import random
+import sys
+import time
+import unittest
+
+from weblib import W1, W2, Geometry, site_and_browser, wait_until
+from picture_model import (IDENTITY, animated_problems, block_colours, brightness_table,
+                           exponent_after, fixed_colours, picture_mismatches)
+
+SITE = None
+
+# Keys as a keyboard sends them: (code, key, platform key code).
+KEYS = {
+    "+": ("NumpadAdd", "+", 107),
+    "-": ("NumpadSubtract", "-", 109),
+    "PageUp": ("PageUp", "PageUp", 33),
+    "PageDown": ("PageDown", "PageDown", 34),
+    # The keypad without NumLock.
+    "KP9": ("Numpad9", "PageUp", 33),
+    "KP3": ("Numpad3", "PageDown", 34),
+    "Escape": ("Escape", "Escape", 27),
+}
+BUTTONS = {"+": "Brighter", "-": "Darker", "PageUp": "Faster", "PageDown": "Slower"}
+
+
+def random_palette(seed):
+    """768 bytes, some components above 63 (such an entry shows black)."""
+    rng = random.Random(seed)
+    data = bytearray(rng.randrange(64) for _ in range(768))
+    for i in rng.sample(range(256), 12):
+        data[3 * i + rng.randrange(3)] = rng.randrange(64, 256)
+    return bytes(data)
+
+
+class PageCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls._context = site_and_browser(SITE)
+        cls.site, cls.browser = cls._context.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._context.__exit__(None, None, None)
+
+    def open(self, query, size=(1024, 808)):
+        self.browser.open(self.site.url + "index.html" + query, *size)
+
+    def wait_running(self):
+        """Waits for the first whole picture of a run."""
+        ok = wait_until(lambda: self.browser.stats()["firstPicture"] is not None, 20)
+        self.assertTrue(ok, f"no picture: {self.browser.stats()}")
+
+    def colours(self):
+        image, geometry = self.browser.area_image()
+        return block_colours(image, geometry)
+
+    def assert_picture(self, palette, table=IDENTITY, timeout=10):
+        """Every pixel of the fixed blocks exact, black around the picture, and the animated
+        entries a valid state: waits until the screen shows that."""
+        last = []
+
+        def matches():
+            image, geometry = self.browser.area_image()
+            bad = picture_mismatches(image, fixed_colours(palette, table), geometry)
+            problems, _, _ = animated_problems(block_colours(image, geometry), table)
+            last[:] = bad + problems
+            return not last
+
+        self.assertTrue(wait_until(matches, timeout), "\n".join(last))
+
+    def animation_state(self, table=IDENTITY):
+        problems, phases, level = animated_problems(self.colours(), table)
+        return None if problems else (tuple(sorted(phases.items())), level)
+
+    def press(self, name, how="keys"):
+        if how == "keys":
+            self.browser.key(*KEYS[name])
+        else:
+            self.browser.click(f"#bar button[title^='{BUTTONS[name]}']")
+
+    def draw_rate(self, seconds=1.5):
+        """Canvas updates per second of the page's own time."""
+        start = self.browser.js("return [quarnelStats.draws, performance.now()]")
+        time.sleep(seconds)
+        end = self.browser.js("return [quarnelStats.draws, performance.now()]")
+        return (end[0] - start[0]) * 1000.0 / (end[1] - start[1])
+
+    def dismiss_box(self, key):
+        code, name, vk, text = {"Enter": ("Enter", "Enter", 13, "\r"),
+                                "Space": ("Space", " ", 32, "")}[key]
+        self.browser.key(code, name, vk, text=text)
+        self.assertTrue(wait_until(lambda: self.browser.box() is None, 5), "the box stays")
+
+
+class PictureTests(PageCase):
+    def test_every_block_exact_at_two_sizes(self):
+        palette = random_palette(17)
+        self.site.add("random.pal", palette)
+        # A wide window (bars left and right, scale 1.6) and a tall one (bars above and below,
+        # scale 1.5); the page's bar takes 40 pixels below the picture's area.
+        for width, height in ((1400, 808), (960, 940)):
+            with self.subTest(size=(width, height)):
+                self.open("?palette=files/random.pal", (width, height))
+                self.wait_running()
+                x, y, w, h = self.browser.rect("area")
+                self.assertEqual((x, y, w), (0, 0, width))
+                self.assertEqual(self.browser.rect("bar"), (0, h, width, height - h))
+                g = Geometry(w, h)
+                self.assertEqual(self.browser.rect("picture"), (g.x0, g.y0, g.w, g.h))
+                self.assert_picture(palette)
+
+    def test_animation_moves(self):
+        self.open("?palette=samples/rainbow.pal")
+        self.wait_running()
+        seen = set()
+        wait_until(lambda: seen.add(self.animation_state()) or len(seen - {None}) >= 4, 10)
+        self.assertGreaterEqual(len(seen - {None}), 4, f"states seen: {seen}")
+
+
+class KeyTests(PageCase):
+    def test_brightness_by_keys_and_buttons(self):
+        palette = random_palette(5)
+        self.site.add("keys.pal", palette)
+        cases = [
+            ("keys", ["+"] * 6),
+            ("buttons", ["+"] * 6),
+            ("keys", ["+"] * 9 + ["-"] * 4),
+            ("buttons", ["+"] * 3 + ["-"] * 5),  # down to 1.0 and held there
+        ]
+        for how, presses in cases:
+            with self.subTest(how=how, presses=presses):
+                self.open("?palette=files/keys.pal")
+                self.wait_running()
+                for name in presses:
+                    self.press(name, how)
+                table = brightness_table(exponent_after(presses))
+                self.assert_picture(palette, table)
+
+    def test_speed_by_keys_and_buttons(self):
+        # Four steps slower make every period five times as long, four faster bring it back;
+        # the canvas is updated when a timer fires, so its rate follows.
+        cases = [("keys", "PageDown", "PageUp"), ("keys", "KP3", "KP9"),
+                 ("buttons", "PageDown", "PageUp")]
+        for how, slower, faster in cases:
+            with self.subTest(how=how, keys=(slower, faster)):
+                self.open("?palette=samples/sunset.pal")
+                self.wait_running()
+                normal = self.draw_rate()
+                for _ in range(4):
+                    self.press(slower, how)
+                slow = self.draw_rate()
+                for _ in range(4):
+                    self.press(faster, how)
+                again = self.draw_rate()
+                self.assertGreater(normal, 10, "the animation hardly runs")
+                self.assertLess(slow, normal / 3, f"slower: {slow:.1f} against {normal:.1f}/s")
+                self.assertGreater(again, slow * 3, f"faster: {again:.1f} against {slow:.1f}/s")
+
+
+class FileTests(PageCase):
+    def test_chosen_and_dropped_files_shown_exactly(self):
+        first, second = random_palette(1), random_palette(2)
+        paths = [self.site.add("first.pal", first), self.site.add("second.pal", second)]
+        for how in ("choose", "drop"):
+            with self.subTest(how=how):
+                self.open("")
+                self.assertTrue(wait_until(
+                    lambda: self.browser.js("return !document.getElementById('panel').hidden"),
+                    10), "no start panel")
+                self.assertEqual(self.browser.stats()["runs"], 0)
+                getattr(self.browser, how)(paths[0])
+                self.wait_running()
+                self.assert_picture(first)
+                # Another file while one is shown: the running program ends, the new one starts.
+                getattr(self.browser, how)(paths[1])
+                self.assertTrue(wait_until(lambda: self.browser.stats()["runs"] == 2, 10))
+                self.assert_picture(second)
+
+    def test_long_file_and_odd_name(self):
+        # Only the first 768 bytes count; a name that is not a plain file name stays harmless.
+        palette = random_palette(3)
+        path = self.site.add("..%2F a b$.pal", palette + bytes(range(256)) * 40)
+        self.open("")
+        self.browser.choose(path)
+        self.wait_running()
+        self.assert_picture(palette)
+
+
+class WarningTests(PageCase):
+    def test_warnings_then_the_animated_entries(self):
+        cases = [
+            ("?palette=samples/missing.pal", W2, "Enter"),
+            ("?palette=files/missing.pal", W2, "Space"),
+            # Another site's address is never fetched: the program finds no file.
+            ("?palette=http://192.0.2.1/x.pal", W2, "Enter"),
+            ("?palette=", W1, "Space"),
+        ]
+        for query, text, key in cases:
+            with self.subTest(query=query):
+                self.open(query)
+                self.assertTrue(wait_until(lambda: self.browser.box() is not None, 10),
+                                "no box")
+                self.assertEqual(self.browser.box(), ["Tintrel", text])
+                # Nothing is drawn while the box is up: the program waits for it.
+                self.assertIsNone(self.browser.stats()["firstPicture"])
+                self.dismiss_box(key)
+                self.wait_running()
+                self.assert_picture(b"")
+
+
+class EndTests(PageCase):
+    def test_escape_shows_exit_code_0_then_another_run(self):
+        palette = random_palette(9)
+        path = self.site.add("again.pal", palette)
+        self.open("?palette=samples/grey.pal")
+        self.wait_running()
+        self.press("Escape")
+        self.assertTrue(wait_until(lambda: self.browser.stats()["ended"] is not None, 10))
+        self.assertEqual(self.browser.stats()["ended"], "exit code 0")
+        self.assertEqual(self.browser.js("return document.getElementById('state').textContent"),
+                         "exit code 0")
+        self.assertTrue(self.browser.js("return document.getElementById('picture').hidden"))
+        self.browser.choose(path)
+        self.assertTrue(wait_until(lambda: self.browser.stats()["runs"] == 2, 10))
+        self.assert_picture(palette)
+        self.press("Escape")
+        self.assertTrue(wait_until(lambda: self.browser.stats()["ended"] == "exit code 0", 10))
+
+
+class ActivationTests(PageCase):
+    def test_hidden_page_stops_and_resumes(self):
+        self.open("?palette=samples/rainbow.pal")
+        self.wait_running()
+        self.assertGreater(self.draw_rate(1.0), 10)
+        # A minimised window: hidden and without the focus.
+        self.browser.driver.minimize_window()
+        try:
+            self.assertTrue(wait_until(
+                lambda: self.browser.js("return document.visibilityState") == "hidden", 5))
+            time.sleep(0.3)  # the program takes the deactivation at its next turn
+            before = self.browser.stats()["draws"]
+            time.sleep(1.5)
+            self.assertEqual(self.browser.stats()["draws"], before, "animated while hidden")
+        finally:
+            self.browser.driver.maximize_window()
+        self.assertTrue(wait_until(lambda: self.browser.js("return document.hasFocus()"), 5))
+        self.assertGreater(self.draw_rate(1.0), 10, "no animation after the page came back")
+        state = self.animation_state()
+        self.assertTrue(wait_until(lambda: self.animation_state() not in (None, state), 5))
+
+
+if __name__ == "__main__":
+    SITE = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
