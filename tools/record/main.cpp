@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/record/gif_writer.h"
-#include "platform/record/options.h"
-#include "platform/record/output_file.h"
-#include "platform/record/png_writer.h"
+#include "tools/record/gif_writer.h"
+#include "tools/record/options.h"
+#include "tools/common/output_file.h"
+#include "tools/record/png_writer.h"
 #include "platform/record/record_device.h"
 
 namespace {
