@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace record {
+namespace tools {
 namespace {
 
 // The temporary file's name for the signal handler, which may only make async-signal-safe calls.
@@ -125,4 +125,4 @@ bool output_file::commit(const std::vector<uint8_t>& bytes, std::string& error) 
     return true;
 }
 
-} // namespace record
+} // namespace tools
