@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sys/wait.h>
 #include <thread>
 
 #include "tool.h"
@@ -18,7 +19,10 @@ using Signals = tool::InFolder<int>;
 tool::Started StartAndHalt(const std::string& folder, const tool::Conditions& conditions) {
     tool::Started run = tool::Start({tool::Sample("rainbow.pal"), "long.gif", "--seconds", "120"},
                                     folder, conditions);
-    for (int i = 0; i < 2500 && tool::List(folder).empty(); ++i)
+    // Until the file is there or the tool has ended (its status is left for Wait).
+    siginfo_t ended{};
+    while (tool::List(folder).empty() &&
+           waitid(P_PID, id_t(run.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && !ended.si_pid)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(run.pid, SIGSTOP);
     return run;
@@ -26,7 +30,7 @@ tool::Started StartAndHalt(const std::string& folder, const tool::Conditions& co
 
 void ExpectHalfWay(const std::string& folder) {
     std::vector<std::string> names = tool::List(folder);
-    ASSERT_EQ(names.size(), 1u) << "the run ended before it was stopped";
+    ASSERT_EQ(names.size(), 1u) << "the run ended before it could be stopped";
     EXPECT_EQ(names[0].rfind(".long.gif.", 0), 0u) << "hidden, beside the output: " << names[0];
 }
 
