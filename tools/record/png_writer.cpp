@@ -1,4 +1,4 @@
-#include "platform/record/png_writer.h"
+#include "tools/record/png_writer.h"
 
 #include <csetjmp>
 

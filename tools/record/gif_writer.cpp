@@ -1,4 +1,4 @@
-#include "platform/record/gif_writer.h"
+#include "tools/record/gif_writer.h"
 
 #include <algorithm>
 
