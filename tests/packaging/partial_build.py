@@ -2,6 +2,7 @@
 """A build folder that could not make every program of the package (configured as on a machine
 without libpng and giflib): its package target refuses and names what to install, the README's
 Install line installs that, and its install rules put in no manual page without its program.
+And a package whose install leaves out a program of its table is stopped by CPack.
 
 Usage: partial_build.py --build DIR --source DIR --work SCRATCH
 """
@@ -64,6 +65,22 @@ class PartialBuildTest(unittest.TestCase):
         self.assertEqual([f for f in installed if f.startswith("bin/")], ["bin/quarnel"])
         self.assertEqual([f for f in installed if f.startswith("share/man/")],
                          ["share/man/man1/quarnel.1.gz"])
+
+
+class StagedProgramsTest(unittest.TestCase):
+    def test_a_program_the_install_leaves_out_stops_the_package(self):
+        """The last guard: CPack, told the package holds one program more than the install
+        stages, makes no package and says which programs it has and which it wants."""
+        out = os.path.join(ARGS.work, "cpack")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        cpack = run(["cpack", "--config", os.path.join(ARGS.build, "CPackConfig.cmake"), "-B", out,
+                     "-D", "CPACK_QUARNEL_PROGRAMS=quarnel;quarnel-record;quarnel-extra"],
+                    cwd=ARGS.work)
+        self.assertNotEqual(cpack.returncode, 0, cpack.stdout)
+        self.assertIn("the package holds:", cpack.stdout)
+        self.assertIn("quarnel-extra", cpack.stdout)
+        self.assertEqual([f for f in files_under(out) if f.endswith(".deb")], [])
 
 
 if __name__ == "__main__":
