@@ -111,8 +111,13 @@ bool screen::fit_window() {
     if (native) {
         // SDL replaces the window surface after a resize; the old one is gone.
         SDL_Surface* now = SDL_GetWindowSurface(window);
-        if (!now || now->format->BytesPerPixel != 4)
+        if (!now || now->format->BytesPerPixel != 4) {
+            // SDL freed the old surface, and a new one may come back at the same address with
+            // nothing drawn in it.
+            surface = nullptr;
+            fitted = false;
             return false;
+        }
         if (now != surface)
             fitted = false;
         surface = now;
@@ -333,9 +338,13 @@ void screen::start_report() {
 void screen::present(const BYTE* pixels, LONG pitch, const colour_table& colours,
                      bool pixels_changed) {
     start_report();
+    // New pixels make the spans stale even when this present cannot draw: the next one that can
+    // records them from the pixels it is given.
+    if (pixels_changed)
+        spans_known = false;
     if (!ok() || !fit_window())
         return;
-    if (pixels_changed || !spans_known) {
+    if (!spans_known) {
         record_spans(pixels, pitch);
         spans_known = true;
         valid = false;
