@@ -356,6 +356,7 @@ void screen::present(const BYTE* pixels, LONG pitch, const colour_table& colours
         map_colours(colours, true);
         shown = colours;
         draw_all(c, pixels, pitch);
+        drew_whole();
         close_canvas();
         valid = true;
         hand_over(true);

@@ -76,6 +76,10 @@ class screen {
     const present_report& last_present() const {
         return report;
     }
+    // Presents that drew the whole picture since the screen was made.
+    long whole_draws() const {
+        return whole_draw_count;
+    }
 #endif
 
   private:
@@ -103,8 +107,13 @@ class screen {
     void wrote(long pixels) {
         report.pixels_written += pixels;
     }
+    void drew_whole() {
+        ++whole_draw_count;
+    }
+    long whole_draw_count = 0;
 #else
     void wrote(long) {}
+    void drew_whole() {}
 #endif
 
     SDL_Window* window;
