@@ -18,12 +18,10 @@
 
 #include <SDL.h>
 
+#include "platform/memory/mode.h"
 #include "platform/win32.h"
 
 namespace sdl {
-
-constexpr int picture_width = 640;
-constexpr int picture_height = 480;
 
 // Where the picture lands in a window: nearest-neighbour, window pixel (x, y) inside the
 // rectangle shows picture pixel ((x - left) * 640 / width, (y - top) * 480 / height).
@@ -125,9 +123,9 @@ class screen {
 
     picture_layout place;
     bool fitted = false;
-    std::array<int, picture_width + 1> first_column{}; // window columns of picture column x
-    std::array<int, picture_height + 1> first_row{};   // window rows of picture row y
-    std::vector<int> source_column;                    // per window column of the picture
+    std::array<int, memory::mode_width + 1> first_column{}; // window columns of picture column x
+    std::array<int, memory::mode_height + 1> first_row{};   // window rows of picture row y
+    std::vector<int> source_column;                         // per window column of the picture
 
     std::vector<span> spans;
     std::vector<uint8_t> span_index;
