@@ -202,6 +202,33 @@ TEST_F(Display, ExposesAndResizesInOneDrainRedrawTheWindowOnce) {
     }
 }
 
+// The viewer attaches its palette, draws its grid once, then only changes colours: a grid whose
+// present found no window surface (one too large to allocate) must still show once there is one.
+TEST_F(Display, TheGridDrawnWhileTheWindowHadNoSurfaceShowsOnceItHasOne) {
+    std::array<PALETTEENTRY, 256> colours = Ramp(3);
+    LPDIRECTDRAWPALETTE p = make_palette(colours);
+    ASSERT_EQ(surface->SetPalette(p), DD_OK);
+    p->Release();
+    SDL_Window* w = sdl::DisplayWindow();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    // Rows too long for SDL's pitch: no window surface can be made.
+    ASSERT_EQ(SDL_SetWindowFullscreen(w, 0), 0) << SDL_GetError();
+    SDL_SetWindowSize(w, 1 << 29, 1);
+    ASSERT_EQ(SDL_GetWindowSurface(w), nullptr);
+    draw([](BYTE* pixels, LONG pitch) { reference::DrawGrid(pixels, pitch); });
+    SDL_SetWindowSize(w, width, height);
+    ASSERT_EQ(SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP), 0) << SDL_GetError();
+    for (int step = 0; step < 3; ++step) {
+        for (int n = 229; n <= 254; ++n)
+            colours[size_t(n)] = {BYTE(n + step), BYTE(step * 40), BYTE(255 - n), 0};
+        p = make_palette(colours);
+        ASSERT_EQ(surface->SetPalette(p), DD_OK);
+        p->Release();
+        ASSERT_NO_FATAL_FAILURE(expect_shows(colours.data(), "a colour change after the grid"));
+    }
+}
+
 TEST_F(Display, TheSurfaceHoldsAReferenceOnItsPalette) {
     int before = sdl::LiveObjects();
     LPDIRECTDRAWPALETTE p = make_palette(Ramp(1));
