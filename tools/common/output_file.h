@@ -1,12 +1,12 @@
-// The output is written to a temporary file in its own folder and renamed into place only when
-// complete, so a failed or interrupted run leaves no file behind.
+// The output goes to a temporary file in the output's own folder and is renamed into place only
+// when complete, so a failed or interrupted run leaves no file behind. One output file at a time.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace record {
+namespace tools {
 
 class output_file {
   public:
@@ -18,15 +18,19 @@ class output_file {
     // Makes the temporary file beside path. False, with the reason in error, when the folder does
     // not exist or cannot be written.
     bool open(const std::string& path, std::string& error);
-    // Writes the bytes and renames the file to the path given to open.
+    // Writes the bytes, flushes them to the disk and renames the file to the path given to open.
     bool commit(const std::vector<uint8_t>& bytes, std::string& error);
 
   private:
     void discard();
 
     std::string final_path;
+#ifdef _WIN32
+    void* handle = nullptr;
+#else
     int fd = -1;
+#endif
     bool committed = false;
 };
 
-} // namespace record
+} // namespace tools
