@@ -15,4 +15,5 @@ add_library(quarnel_core OBJECT
 target_include_directories(quarnel_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_subdirectory(platform/memory)
+add_subdirectory(platform/record)
 add_subdirectory(platform/web)

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/memory/mode.h"
 #include "platform/win32.h"
 
 namespace web {
 
-constexpr int picture_width = 640;
-constexpr int picture_height = 480;
+constexpr int picture_width = memory::mode_width;
+constexpr int picture_height = memory::mode_height;
 
 struct rect {
     int32_t x, y, w, h;

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/record/record_device.h"
 #include "platform/win32.h"
-#include "record_device.h"
 
 int main(int argc, char** argv) {
     if (argc != 6)
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out)
         return 3;
-    std::fprintf(out, "P6\n%d %d\n255\n", record::picture_width, record::picture_height);
+    std::fprintf(out, "P6\n%d %d\n255\n", memory::mode_width, memory::mode_height);
     for (BYTE index : *shown.pixels) {
         const PALETTEENTRY& e = shown.colours[index];
         unsigned char rgb[3] = {e.peRed, e.peGreen, e.peBlue};
