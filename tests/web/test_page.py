@@ -6,7 +6,9 @@ Usage: test_page.py SITE_DIR [unittest arguments]
 """
 import os
 import random
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 
@@ -191,6 +193,26 @@ class FileTests(PageCase):
         self.browser.choose(path)
         self.wait_running()
         self.assert_picture(palette)
+
+
+class OfflineTests(PageCase):
+    def test_files_open_once_the_page_is_loaded_without_the_server(self):
+        palette = random_palette(4)
+        local = tempfile.mkdtemp(prefix="quarnel-offline-")
+        self.addCleanup(shutil.rmtree, local, ignore_errors=True)
+        path = os.path.join(local, "offline.pal")
+        with open(path, "wb") as f:
+            f.write(palette)
+        self.open("")
+        self.assertTrue(wait_until(
+            lambda: self.browser.js("return !document.getElementById('panel').hidden"), 10))
+        # The page has fetched the program; the site goes away, server and files.
+        time.sleep(0.5)
+        self.site.close()
+        for run in (1, 2):
+            self.browser.choose(path)
+            self.assertTrue(wait_until(lambda: self.browser.stats()["runs"] == run, 10))
+            self.assert_picture(palette)
 
 
 class WarningTests(PageCase):

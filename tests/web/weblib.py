@@ -117,8 +117,10 @@ class Site:
         return path
 
     def close(self):
-        self.server.shutdown()
-        self.server.server_close()
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
         shutil.rmtree(self.root, ignore_errors=True)
 
 

@@ -39,6 +39,14 @@
 
   // ---- One run of the program ----
 
+  // Fetched once: every run makes its module from these bytes, so that a page once loaded opens
+  // files without the network.
+  const wasm = fetch("quarnel.wasm").then((response) => {
+    if (!response.ok) throw new Error(`quarnel.wasm: ${response.status}`);
+    return response.arrayBuffer();
+  });
+  wasm.catch(() => {}); // a run started later says why it could not start
+
   let run = null;      // the running program's page object, or null
   let pending = null;  // what to open once the running program has ended
   // What the tests and the benchmark read: runs started, canvas updates, the time of the first
@@ -134,6 +142,7 @@
     try {
       module = await createQuarnel({
         page,
+        wasmBinary: await wasm,
         onAbort: (what) => finish(page, `the viewer stopped: ${what}`),
         printErr: (text) => console.warn(text),
       });
