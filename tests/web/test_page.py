@@ -4,15 +4,18 @@ the end, and a hidden page.
 
 Usage: test_page.py SITE_DIR [unittest arguments]
 """
+import contextlib
 import os
 import random
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from weblib import W1, W2, Geometry, site_and_browser, wait_until
+from weblib import W1, W2, Browser, Geometry, Site, site_and_browser, wait_until
+from e2elib import Xvfb
 from picture_model import (IDENTITY, animated_problems, block_colours, brightness_table,
                            exponent_after, fixed_colours, picture_mismatches)
 
@@ -276,6 +279,53 @@ class ActivationTests(PageCase):
         self.assertGreater(self.draw_rate(1.0), 10, "no animation after the page came back")
         state = self.animation_state()
         self.assertTrue(wait_until(lambda: self.animation_state() not in (None, state), 5))
+
+
+class FocusTests(PageCase):
+    """Chromium in a window under Xvfb and openbox, where another window can take the focus."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls._x = contextlib.ExitStack()
+        server = cls._x.enter_context(Xvfb(1280, 1024))
+        cls.display = server.display
+        cls.env = dict(server.env(), DISPLAY=server.display)
+        wm = subprocess.Popen(["openbox"], env=cls.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        cls._x.callback(lambda: (wm.terminate(), wm.wait()))
+        cls.site = Site(SITE)
+        cls._x.callback(cls.site.close)
+        cls.browser = Browser(display=server.display)
+        cls._x.callback(cls.browser.close)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls._x.close()
+
+    def activate(self, name):
+        subprocess.run(["xdotool", "search", "--name", name, "windowactivate", "--sync"],
+                       env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=20)
+
+    def test_unfocused_page_stops_and_resumes(self):
+        self.browser.driver.get(self.site.url + "index.html?palette=samples/rainbow.pal")
+        self.wait_running()
+        self.assertGreater(self.draw_rate(1.0), 10)
+        other = subprocess.Popen(["xmessage", "-name", "elsewhere", "-geometry", "+0+0",
+                                  "elsewhere"], env=self.env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (other.terminate(), other.wait()))
+        self.assertTrue(wait_until(lambda: self.activate("elsewhere") or
+                                   not self.browser.js("return document.hasFocus()"), 20),
+                        "the other window did not take the focus")
+        self.assertEqual(self.browser.js("return document.visibilityState"), "visible")
+        time.sleep(0.3)  # the program takes the deactivation at its next turn
+        before = self.browser.stats()["draws"]
+        time.sleep(1.5)
+        self.assertEqual(self.browser.stats()["draws"], before, "animated without the focus")
+        self.assertTrue(wait_until(lambda: self.activate("Quarnel") or
+                                   self.browser.js("return document.hasFocus()"), 20))
+        self.assertGreater(self.draw_rate(1.0), 10, "no animation after the focus came back")
 
 
 if __name__ == "__main__":

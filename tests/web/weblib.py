@@ -125,17 +125,20 @@ class Site:
 
 
 class Browser:
-    """Headless Chromium with a fresh profile, its viewport set to exact sizes."""
+    """Headless Chromium with a fresh profile, its viewport set to exact sizes. With an X display
+    it runs in a window there instead: headless Chromium gives every window the focus at once."""
 
-    def __init__(self):
+    def __init__(self, display=None):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.profile = tempfile.mkdtemp(prefix="quarnel-chromium-")
         options = webdriver.ChromeOptions()
-        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={self.profile}"]:
+        flags = [f for f in CHROMIUM_FLAGS if not (display and f == "--headless")]
+        for flag in flags + [f"--user-data-dir={self.profile}"]:
             options.add_argument(flag)
         options.binary_location = CHROMIUM
-        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        env = dict(os.environ, DISPLAY=display) if display else None
+        self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER, env=env), options=options)
 
     def close(self):
         try:
