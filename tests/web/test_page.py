@@ -109,7 +109,8 @@ class PictureTests(PageCase):
         palette = random_palette(17)
         self.site.add("random.pal", palette)
         # A wide window (bars left and right, scale 1.6) and a tall one (bars above and below,
-        # scale 1.5); the page's bar takes 40 pixels below the picture's area.
+        # scale 1.5); the page's bar takes 40 pixels below the picture's area. Both scales put
+        # every block edge on a whole pixel, where any nearest neighbour agrees with the model.
         for width, height in ((1400, 808), (960, 940)):
             with self.subTest(size=(width, height)):
                 self.open("?palette=files/random.pal", (width, height))
@@ -120,6 +121,32 @@ class PictureTests(PageCase):
                 g = Geometry(w, h)
                 self.assertEqual(self.browser.rect("picture"), (g.x0, g.y0, g.w, g.h))
                 self.assert_picture(palette)
+
+    def test_full_screen_button_hides_the_bar(self):
+        palette = random_palette(21)
+        self.site.add("full.pal", palette)
+        # Full screen takes the whole viewport; at 1024 x 768 every block edge is a whole pixel
+        # (elsewhere the browser's nearest neighbour, which samples pixel middles, may put an
+        # edge one pixel from where the model's rounding puts it).
+        self.open("?palette=files/full.pal", (1024, 768))
+        self.wait_running()
+        self.browser.click("#full")
+        self.assertTrue(wait_until(
+            lambda: self.browser.js("return document.fullscreenElement !== null"), 10),
+            "no full screen")
+        try:
+            self.assertTrue(wait_until(
+                lambda: self.browser.js("return getComputedStyle(document.getElementById('bar'))"
+                                        ".display") == "none", 5), "the bar stays")
+            width, height = self.browser.js("return [innerWidth, innerHeight]")
+            self.assertTrue(wait_until(
+                lambda: self.browser.rect("area") == (0, 0, width, height), 5))
+            g = Geometry(width, height)
+            self.assertTrue(wait_until(
+                lambda: self.browser.rect("picture") == (g.x0, g.y0, g.w, g.h), 5))
+            self.assert_picture(palette)
+        finally:
+            self.browser.js("document.exitFullscreen()")
 
     def test_animation_moves(self):
         self.open("?palette=samples/rainbow.pal")
