@@ -225,6 +225,64 @@ class FileTests(PageCase):
         self.assert_picture(palette)
 
 
+def six_bit(colours):
+    """The viewer's file for 8-bit colours: each component the nearest of the values the viewer
+    shows (v x 4), halves up; black after the last colour."""
+    data = bytearray(768)
+    for i, colour in enumerate(colours):
+        data[3 * i:3 * i + 3] = bytes(min(63, (c + 2) // 4) for c in colour)
+    return bytes(data)
+
+
+def gimp_palette(colours):
+    lines = ["GIMP Palette", "Name: test", "Columns: 16", "#"]
+    lines += [f"{r:3d} {g:3d} {b:3d}\tcolour {i}" for i, (r, g, b) in enumerate(colours)]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def jasc_palette(colours, count=None):
+    lines = ["JASC-PAL", "0100", str(len(colours) if count is None else count)]
+    lines += [f"{r} {g} {b}" for r, g, b in colours]
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+class ConvertTests(PageCase):
+    def test_other_formats_converted_and_shown_exactly(self):
+        rng = random.Random(31)
+        full = [tuple(rng.randrange(256) for _ in range(3)) for _ in range(256)]
+        # Every component that ends in 2 after a multiple of 4 is a half: it goes up.
+        full[:4] = [(2, 6, 254), (255, 253, 1), (130, 131, 129), (0, 3, 250)]
+        few = full[:40]
+        raw = bytes(rng.randrange(256) for _ in range(768))  # the viewer's own 768 bytes
+        cases = [
+            ("full.gpl", gimp_palette(full), six_bit(full), "converted from gpl"),
+            ("few.pal", jasc_palette(few), six_bit(few), "converted from jasc"),
+            ("table.pal", raw, raw, None),
+        ]
+        for name, data, shown, said in cases:
+            with self.subTest(file=name):
+                path = self.site.add(name, data)
+                self.open("")
+                self.browser.drop(path)
+                self.wait_running()
+                self.assert_picture(shown)
+                note = self.browser.js("return document.getElementById('note').textContent")
+                if said:
+                    self.assertIn(said, note)
+                else:
+                    self.assertEqual(note, name)
+
+    def test_broken_file_of_another_format_is_refused_with_its_reason(self):
+        path = self.site.add("broken.pal", jasc_palette([(1, 2, 3)] * 3, count=300))
+        self.open("")
+        self.browser.choose(path)
+        self.assertTrue(wait_until(lambda: self.browser.stats()["ended"] is not None, 10))
+        ended = self.browser.stats()["ended"]
+        self.assertTrue(ended.startswith("broken.pal: not a good jasc palette: "), ended)
+        self.assertIsNone(self.browser.stats()["firstPicture"])
+        self.assertFalse(self.browser.js("return document.getElementById('panel').hidden"))
+
+
 class OfflineTests(PageCase):
     def test_files_open_once_the_page_is_loaded_without_the_server(self):
         palette = random_palette(4)

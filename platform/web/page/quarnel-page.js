@@ -157,11 +157,11 @@
       if (source.bytes) {
         const converted = convert(module, source.bytes);
         if (converted.failed) {
-          finish(page, converted.note);
+          finish(page, `${source.name}: ${converted.note}`);
           return;
         }
         module.FS.writeFile(path, converted.bytes);
-        note.textContent = converted.note || source.name;
+        note.textContent = converted.note ? `${source.name}: ${converted.note}` : source.name;
       } else {
         // The program's own warning tells the user the file is not there.
         note.textContent = `${source.name} could not be loaded`;
@@ -181,7 +181,7 @@
     if (result < 0) return { failed: true, note: what };
     if (result === 0) return { bytes };
     const out = module._quarnel_converted();
-    return { bytes: module.HEAPU8.slice(out, out + 768), note: what };
+    return { bytes: module.HEAPU8.slice(out, out + module._quarnel_converted_size()), note: what };
   }
 
   // ---- Files ----
