@@ -3,7 +3,9 @@
 has Selenium; build the site first with scripts/build-web.sh):
 
 - processor time of the renderer processes while the viewer animates, beside a bare page that
-  runs only the same 1 ms wait loop, both in the same seconds (two browsers side by side);
+  runs only the same 1 ms wait loop and beside the viewer with its canvas updates left out (a
+  copy of the site whose page skips putImageData), all in the same seconds (three browsers side
+  by side): the last shows what the program's own loop costs apart from the browser's frames;
 - the same for the viewer's page hidden (a minimised window);
 - how often a 1 ms wait wakes, with scheduler.postTask and with setTimeout;
 - the site's size gzipped, without the samples;
@@ -129,11 +131,27 @@ def gzipped_size(folder):
     return total, parts
 
 
+# The page's draw made to count and return: the program runs as ever, the canvas never changes.
+DRAW = "      draw(heap, rgba, rects, drawn) {"
+NO_DRAW = DRAW + """
+        quarnelStats.draws++;
+        if (drawn && quarnelStats.firstPicture === null) quarnelStats.firstPicture = 0;
+        return;"""
+
+
 def main():
     rows = []
     site = Site(SITE_DIR)
     site.add("bare.html", BARE.encode())
-    viewer, bare = Browser(), Browser()
+    undrawn = Site(SITE_DIR)
+    page = os.path.join(undrawn.root, "quarnel-page.js")
+    with open(page) as f:
+        text = f.read()
+    if DRAW not in text:
+        raise SystemExit("measure-web: the page's draw is not where this script expects it")
+    with open(page, "w") as f:
+        f.write(text.replace(DRAW, NO_DRAW))
+    viewer, bare, quiet = Browser(), Browser(), Browser()
     try:
         # Wakes per second of a 1 ms wait.
         for use in ("postTask", "setTimeout"):
@@ -145,18 +163,27 @@ def main():
             rate = (t1[0] - t0[0]) * 1000 / (t1[1] - t0[1])
             rows.append((f"1 ms wait with {use}", f"{rate:.0f} wakes/s ({1000 / rate:.2f} ms)"))
 
-        # Animating beside the bare loop, the same seconds.
+        # Animating beside the bare loop and the undrawn viewer, the same seconds.
         viewer.open(site.url + "index.html?palette=samples/rainbow.pal")
+        quiet.open(undrawn.url + "index.html?palette=samples/rainbow.pal")
         bare.open(site.url + "files/bare.html?use=postTask")
         wait_until(lambda: viewer.stats()["firstPicture"] is not None, 20)
         time.sleep(2)
-        v, b = usage_side_by_side([renderers(viewer), renderers(bare)], SECONDS)
-        va, ba = usage_side_by_side([all_processes(viewer), all_processes(bare)], SECONDS)
-        rows.append(("renderer, viewer animating", f"{v:.1f}% of a core"))
+        draws = viewer.stats()["draws"]
+        v, q, b = usage_side_by_side([renderers(viewer), renderers(quiet), renderers(bare)],
+                                     SECONDS)
+        rate = (viewer.stats()["draws"] - draws) / SECONDS
+        va, qa, ba = usage_side_by_side([all_processes(x) for x in (viewer, quiet, bare)],
+                                        SECONDS)
+        rows.append(("renderer, viewer animating", f"{v:.1f}% of a core, {rate:.0f} canvas "
+                     "updates/s"))
+        rows.append(("renderer, viewer without canvas updates", f"{q:.1f}% of a core"))
         rows.append(("renderer, bare wait loop", f"{b:.1f}% of a core"))
         rows.append(("renderer ratio viewer / bare", f"{v / b:.2f}" if b else "n/a"))
-        rows.append(("whole browser, viewer / bare", f"{va:.1f}% / {ba:.1f}% = {va / ba:.2f}"
-                     if ba else "n/a"))
+        rows.append(("renderer ratio viewer without updates / bare", f"{q / b:.2f}" if b else
+                     "n/a"))
+        rows.append(("whole browser, viewer / undrawn / bare",
+                     f"{va:.1f}% / {qa:.1f}% / {ba:.1f}%"))
 
         # Hidden: a minimised window.
         viewer.driver.minimize_window()
@@ -191,7 +218,9 @@ def main():
     finally:
         viewer.close()
         bare.close()
+        quiet.close()
         site.close()
+        undrawn.close()
 
     total, parts = gzipped_size(SITE_DIR)
     rows.append(("site gzipped, without samples", f"{total / 1024:.1f} KB ({', '.join(parts)})"))
