@@ -93,6 +93,28 @@ def x_client(command, display, attempts=50, check=False, **run_args):
     return result
 
 
+class DisplayHold:
+    """Keeps one client of the tests' own connected (xprop -spy), so that a server that resets
+    when idle does not reset while the tests' clients come and go. end() lets go."""
+
+    def __init__(self, display):
+        for _ in range(50):
+            self.proc = subprocess.Popen(
+                ["xprop", "-display", display, "-root", "-spy", "_QUARNEL_TESTS_HOLD"],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            # It prints the property once connected; refused in a reset, it ends at once.
+            if self.proc.stdout.readline():
+                return
+            self.proc.wait()
+        raise RuntimeError("xprop could not hold the display")
+
+    def end(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait()
+        self.proc.stdout.close()
+
+
 def wait_until(predicate, timeout, interval=0.05):
     """Polls predicate until it is true or timeout seconds pass; returns its last answer."""
     end = time.monotonic() + timeout

@@ -124,8 +124,9 @@ def session_processes(sid):
 class BoxTest(vc.ViewerCase):
     def test_signal_during_the_box_ends_box_and_viewer(self):
         """SIGINT and SIGTERM end the viewer with 0 while its start-up box is up, as they do once
-        it runs; SDL's box lives in a child process, which must not outlive the viewer."""
-        for sig in [signal.SIGTERM, signal.SIGINT]:
+        it runs; SDL's box lives in a child process, which must not outlive the viewer, not even
+        one killed outright."""
+        for sig, want in [(signal.SIGTERM, 0), (signal.SIGINT, 0), (signal.SIGKILL, -9)]:
             with self.subTest(sig.name), self.scope():
                 server = self.xvfb(640, 480)
                 proc = self.launch(server, [])
@@ -133,21 +134,31 @@ class BoxTest(vc.ViewerCase):
                 self.assertEqual(len(session_processes(proc.pid)), 2, "viewer and its box")
                 proc.signal(sig)  # the viewer only, as kill(1) does
                 code = proc.wait(20)
-                self.assertEqual(code, 0, f"exit code after {sig.name}: {proc.stderr()}")
+                self.assertEqual(code, want, f"exit code after {sig.name}: {proc.stderr()}")
                 self.assertTrue(e2elib.wait_until(
                     lambda: e2elib.find_window(server.display, e2elib.WARNING_CAPTION) is None, 5),
                     "the box outlived the viewer")
-                self.assertEqual(session_processes(proc.pid), [], "processes left behind")
                 self.assertEqual(e2elib.windows(server.display), [])
+                left = session_processes(proc.pid)
+                if sig == signal.SIGKILL:
+                    # Orphaned, the box's process is reaped by whoever adopts it, not the viewer.
+                    left = [p for p in left if p[1] != "Z"]
+                self.assertEqual(left, [], "processes left behind")
 
     def test_viewer_after_box_on_a_server_that_resets(self):
         """The box's own X connection closes just before the viewer opens its own. On a server
         that resets when its last client leaves, the viewer must still get the display, every
-        time: run it many times, best beside busy loops."""
+        time (scripts/box-then-viewer.py runs it a hundred times beside busy loops)."""
         server = self._stack.enter_context(e2elib.Xvfb(640, 480, reset_when_idle=True))
         for run in range(10):
             with self.subTest(run=run), self.scope():
+                # The tests' own clients must not reset the server before the box is up.
+                hold = e2elib.DisplayHold(server.display)
                 proc = self.launch(server, [])
+                box = e2elib.wait_until(
+                    lambda: e2elib.find_window(server.display, e2elib.WARNING_CAPTION), 20)
+                hold.end()
+                self.assertTrue(box, f"no box: {proc.stderr()}")
                 self.assertTrue(e2elib.dismiss_box(server.display, e2elib.WARNING_CAPTION),
                                 "box not dismissed")
 
