@@ -121,6 +121,9 @@ def session_processes(sid):
     return found
 
 
+MARK = "_QUARNEL_TESTS_MARK"
+
+
 class BoxTest(vc.ViewerCase):
     def test_signal_during_the_box_ends_box_and_viewer(self):
         """SIGINT and SIGTERM end the viewer with 0 while its start-up box is up, as they do once
@@ -148,7 +151,8 @@ class BoxTest(vc.ViewerCase):
     def test_viewer_after_box_on_a_server_that_resets(self):
         """The box's own X connection closes just before the viewer opens its own. On a server
         that resets when its last client leaves, the viewer must still get the display, every
-        time (scripts/box-then-viewer.py runs it a hundred times beside busy loops)."""
+        time: it holds its own connection from before the box, so the server never resets in
+        between (scripts/box-then-viewer.py runs it a hundred times beside busy loops)."""
         server = self._stack.enter_context(e2elib.Xvfb(640, 480, reset_when_idle=True))
         for run in range(10):
             with self.subTest(run=run), self.scope():
@@ -157,10 +161,22 @@ class BoxTest(vc.ViewerCase):
                 proc = self.launch(server, [])
                 box = e2elib.wait_until(
                     lambda: e2elib.find_window(server.display, e2elib.WARNING_CAPTION), 20)
+                # A reset clears the root window's properties: this one shows whether the server
+                # was ever left without a client (and reset) from here to the viewer's window.
+                e2elib.x_client(["xprop", "-root", "-f", MARK, "8s", "-set", MARK, "held"],
+                                server.display, check=True)
                 hold.end()
                 self.assertTrue(box, f"no box: {proc.stderr()}")
-                self.assertTrue(e2elib.dismiss_box(server.display, e2elib.WARNING_CAPTION),
-                                "box not dismissed")
+                # Answered without a client of the tests' own left on the server when the box
+                # goes: the box's process is watched in /proc, not through the server.
+                for _ in range(20):
+                    e2elib.move_pointer(server.display, *box.centre())
+                    e2elib.x_client(["xdotool", "windowfocus", box.id], server.display,
+                                    stdout=subprocess.DEVNULL)
+                    e2elib.key(server.display, "Return")
+                    if e2elib.wait_until(lambda: len(session_processes(proc.pid)) < 2, 1):
+                        break
+                self.assertEqual(len(session_processes(proc.pid)), 1, "box not dismissed")
 
                 def full_screen():
                     return [w for w in e2elib.windows(server.display)
@@ -169,6 +185,9 @@ class BoxTest(vc.ViewerCase):
                 e2elib.wait_until(lambda: not proc.running() or full_screen(), 20)
                 self.assertTrue(proc.running(), f"the viewer ended: {proc.stderr()}")
                 self.assertTrue(full_screen(), "no full-screen window")
+                mark = e2elib.x_client(["xprop", "-root", MARK], server.display,
+                                       stdout=subprocess.PIPE, text=True).stdout
+                self.assertIn('"held"', mark, "the server reset between the box and the viewer")
                 proc.signal(signal.SIGTERM)
                 self.assertEqual(proc.wait(20), 0, proc.stderr())
 
