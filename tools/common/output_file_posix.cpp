@@ -1,0 +1,128 @@
+#include "tools/common/output_file.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tools {
+namespace {
+
+// The temporary file's name for the signal handler, which may only make async-signal-safe calls.
+char pending_path[4096];
+
+void remove_and_die(int signal_number) {
+    if (pending_path[0])
+        unlink(pending_path);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// Any other way out (exit from deep inside the run) takes the temporary file with it too.
+void remove_at_exit() {
+    if (pending_path[0])
+        unlink(pending_path);
+}
+
+void folder_and_name(const std::string& path, std::string& folder, std::string& name) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+bool write_all(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+output_file::~output_file() {
+    if (!committed)
+        discard();
+}
+
+void output_file::discard() {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    if (pending_path[0]) {
+        unlink(pending_path);
+        pending_path[0] = '\0';
+    }
+}
+
+bool output_file::open(const std::string& path, std::string& error) {
+    std::string folder, name;
+    folder_and_name(path, folder, name);
+    struct stat info;
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "the output folder does not exist: '" + folder + "'";
+        return false;
+    }
+    std::string temporary = folder + "/." + name + ".XXXXXX";
+    if (temporary.size() >= sizeof pending_path) {
+        error = "the output path is too long";
+        return false;
+    }
+    std::memcpy(pending_path, temporary.c_str(), temporary.size() + 1);
+    static bool exit_hook = std::atexit(remove_at_exit) == 0;
+    (void)exit_hook;
+    std::signal(SIGINT, remove_and_die);
+    std::signal(SIGTERM, remove_and_die);
+    std::signal(SIGHUP, remove_and_die);
+    fd = mkstemp(pending_path);
+    if (fd < 0) {
+        int why = errno;
+        pending_path[0] = '\0';
+        error = "the output folder cannot be written: '" + folder + "': " + std::strerror(why);
+        return false;
+    }
+    // mkstemp makes the file private; the output gets the modes any new file would.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    final_path = path;
+    return true;
+}
+
+bool output_file::commit(const std::vector<uint8_t>& bytes, std::string& error) {
+    if (fd < 0) {
+        error = "no output file";
+        return false;
+    }
+    if (!write_all(fd, bytes.data(), bytes.size()) || fsync(fd) != 0) {
+        error = std::string("cannot write the output: ") + std::strerror(errno);
+        discard();
+        return false;
+    }
+    int closed = close(fd);
+    fd = -1;
+    if (closed != 0 || rename(pending_path, final_path.c_str()) != 0) {
+        error = "cannot write '" + final_path + "': " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    pending_path[0] = '\0';
+    committed = true;
+    return true;
+}
+
+} // namespace tools
