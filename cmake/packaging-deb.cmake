@@ -11,7 +11,20 @@ set(staged ${CMAKE_BINARY_DIR}/packaging)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS quarnel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Every program the package holds, each with its manual page packaging/<program>.1. A program
+# this build could not make is left out of the install rules together with its page, and the
+# package target then refuses (below): QUARNEL_NOT_BUILT names each such program and what it needs.
+set(QUARNEL_PACKAGE_PROGRAMS quarnel quarnel-record)
+set(QUARNEL_MANUAL_PAGES)
+foreach(program ${QUARNEL_PACKAGE_PROGRAMS})
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    list(APPEND QUARNEL_MANUAL_PAGES ${program}.1)
+  elseif(NOT QUARNEL_NOT_BUILT MATCHES "(^|;)${program}:")
+    message(FATAL_ERROR "the package holds ${program}, but no target makes it and "
+                        "QUARNEL_NOT_BUILT does not say why")
+  endif()
+endforeach()
 
 # The sample palettes, in the package's data folder.
 set(QUARNEL_SAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/quarnel)
@@ -34,23 +47,34 @@ install(CODE "
   set(QUARNEL_VERSION ${PROJECT_VERSION})
   string(MD5 tag \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   set(out \"${staged}/\${tag}\")
-  configure_file(\"${packaging}/quarnel.1\" \"\${out}/quarnel.1\" @ONLY)
-  configure_file(\"${packaging}/quarnel-record.1\" \"\${out}/quarnel-record.1\" @ONLY)
+  foreach(page ${QUARNEL_MANUAL_PAGES})
+    configure_file(\"${packaging}/\${page}\" \"\${out}/\${page}\" @ONLY)
+  endforeach()
   configure_file(\"${packaging}/changelog\" \"\${out}/changelog\" COPYONLY)
-  foreach(page quarnel.1 quarnel-record.1 changelog)
+  foreach(page ${QUARNEL_MANUAL_PAGES} changelog)
     execute_process(COMMAND gzip -9n -c \"\${out}/\${page}\" OUTPUT_FILE \"\${out}/\${page}.gz\"
                     RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR \"gzip \${out}/\${page} failed\")
     endif()
   endforeach()
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE
-       FILES \"\${out}/quarnel.1.gz\" \"\${out}/quarnel-record.1.gz\")
+  foreach(page ${QUARNEL_MANUAL_PAGES})
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE
+         FILES \"\${out}/\${page}.gz\")
+  endforeach()
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\" TYPE FILE
        FILES \"\${out}/changelog.gz\")
 ")
+# The software centres' listing, named for its component id.
+install(FILES ${packaging}/quarnel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        RENAME io.github.quarnel.quarnel.metainfo.xml)
+
+# The user's README with what its links point at, in the same places as in the source tree.
 install(FILES ${packaging}/copyright ${CMAKE_SOURCE_DIR}/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/docs/screenshot.png ${CMAKE_SOURCE_DIR}/docs/cycling.gif
+              ${CMAKE_SOURCE_DIR}/docs/DEVELOPING.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 # The .deb.
 set(CPACK_GENERATOR DEB)
@@ -86,4 +110,20 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUARNEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-include(CPack)
+set(CPACK_QUARNEL_PROGRAMS ${QUARNEL_PACKAGE_PROGRAMS})
+
+if(QUARNEL_NOT_BUILT)
+  # A package without one of its programs is not made at all: the package target says which
+  # program is missing and what to install, instead of leaving out the program.
+  set(say COMMAND ${CMAKE_COMMAND} -E echo "the package cannot be made: this build lacks")
+  foreach(line ${QUARNEL_NOT_BUILT})
+    list(APPEND say COMMAND ${CMAKE_COMMAND} -E echo "  ${line}")
+  endforeach()
+  add_custom_target(package ${say}
+                    COMMAND ${CMAKE_COMMAND} -E echo
+                            "Install what is named, then configure this build folder again."
+                    COMMAND ${CMAKE_COMMAND} -E false
+                    VERBATIM)
+else()
+  include(CPack)
+endif()

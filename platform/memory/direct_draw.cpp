@@ -8,15 +8,6 @@ palette::palette(const PALETTEENTRY* table) {
     std::memcpy(this->table, table, sizeof(this->table));
 }
 
-ULONG palette::drop() {
-    if (refs == 0)
-        return 0;
-    if (--refs > 0)
-        return refs;
-    released();
-    return 0;
-}
-
 surface::surface(LONG pitch, BYTE fill)
     : row_pitch(pitch), pixels(size_t(pitch > 0 ? pitch : 0) * mode_height, fill) {}
 
@@ -59,25 +50,18 @@ HRESULT surface::SetPalette(IDirectDrawPalette* lpDDPalette) {
     auto* fresh = static_cast<palette*>(lpDDPalette);
     if (fresh)
         fresh->hold();
-    if (shown)
-        shown->drop();
-    shown = fresh;
+    if (attached_palette)
+        attached_palette->drop();
+    attached_palette = fresh;
     presented(false);
     return DD_OK;
 }
 
-ULONG surface::drop() {
-    if (refs == 0)
-        return 0;
-    if (--refs > 0)
-        return refs;
-    // The surface's own reference on its palette goes with it.
-    if (shown) {
-        shown->drop();
-        shown = nullptr;
+void surface::let_go() {
+    if (attached_palette) {
+        attached_palette->drop();
+        attached_palette = nullptr;
     }
-    released();
-    return 0;
 }
 
 HRESULT direct_draw::SetCooperativeLevel(HWND hWnd, DWORD dwFlags) {
@@ -125,17 +109,6 @@ HRESULT direct_draw::CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable,
 HRESULT direct_draw::RestoreDisplayMode() {
     is_mode_set = false;
     return DD_OK;
-}
-
-ULONG direct_draw::drop() {
-    if (refs == 0)
-        return 0;
-    if (--refs > 0)
-        return refs;
-    // Letting the object go gives the display back, as on the platform.
-    is_mode_set = false;
-    released();
-    return 0;
 }
 
 } // namespace memory

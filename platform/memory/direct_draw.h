@@ -7,38 +7,58 @@
 #include <vector>
 
 #include "platform/directdraw.h"
+#include "platform/memory/mode.h"
 
 namespace memory {
 
-// The one display mode there is.
-constexpr int mode_width = 640;
-constexpr int mode_height = 480;
-constexpr int mode_bits = 8;
-
-class palette : public IDirectDrawPalette {
+// The reference count of every object here, over the platform interface it implements: one
+// reference from its creation, one fewer with each Release or drop(), and the last one lets the
+// object go.
+template <typename Interface> class counted : public Interface {
   public:
-    explicit palette(const PALETTEENTRY* table);
-
     ULONG Release() override { return drop(); }
 
     void hold() { ++refs; }
-    // Drops one reference without Release: the device's own (a surface's on its palette).
-    ULONG drop();
+    // Drops one reference without Release: the device's own (a surface's on its palette, a
+    // surface's on its object). A count at 0 stays there, so a late call on an object that a
+    // device keeps after its release changes nothing.
+    ULONG drop() {
+        if (refs == 0)
+            return 0;
+        if (--refs > 0)
+            return refs;
+        let_go();
+        released();
+        return 0;
+    }
     ULONG references() const { return refs; }
-    const PALETTEENTRY* entries() const { return table; }
 
   protected:
-    ~palette() override = default;
+    ~counted() override = default;
+    // What the object lets go of with its last reference.
+    virtual void let_go() {}
     // The last reference is gone. A device that keeps released objects to catch late calls on
     // them overrides this.
     virtual void released() { delete this; }
 
   private:
     ULONG refs = 1;
+};
+
+class palette : public counted<IDirectDrawPalette> {
+  public:
+    explicit palette(const PALETTEENTRY* table);
+
+    const PALETTEENTRY* entries() const { return table; }
+
+  protected:
+    ~palette() override = default;
+
+  private:
     PALETTEENTRY table[256];
 };
 
-class surface : public IDirectDrawSurface {
+class surface : public counted<IDirectDrawSurface> {
   public:
     // Rows of pitch bytes (any pitch, even one too short for the mode), each byte set to fill.
     surface(LONG pitch, BYTE fill);
@@ -48,33 +68,28 @@ class surface : public IDirectDrawSurface {
     HRESULT Unlock(LPVOID lpSurfaceData) override;
     // The palette must be one of this device's own, or NULL.
     HRESULT SetPalette(IDirectDrawPalette* lpDDPalette) override;
-    ULONG Release() override { return drop(); }
-
-    void hold() { ++refs; }
-    ULONG drop();
-    ULONG references() const { return refs; }
 
     const std::vector<BYTE>& bytes() const { return pixels; }
     LONG pitch() const { return row_pitch; }
     bool locked() const { return is_locked; }
     // The attached palette, or NULL.
-    palette* attached() const { return shown; }
+    palette* attached() const { return attached_palette; }
 
   protected:
     ~surface() override;
     // Called on each present: after every Unlock (pixels_changed) and every SetPalette.
     virtual void presented(bool pixels_changed) { (void)pixels_changed; }
-    virtual void released() { delete this; }
+    // The surface's own reference on its palette goes with it.
+    void let_go() override;
 
   private:
     LONG row_pitch;
     std::vector<BYTE> pixels;
-    palette* shown = nullptr;
+    palette* attached_palette = nullptr;
     bool is_locked = false;
-    ULONG refs = 1;
 };
 
-class direct_draw : public IDirectDraw {
+class direct_draw : public counted<IDirectDraw> {
   public:
     direct_draw() = default;
 
@@ -85,11 +100,7 @@ class direct_draw : public IDirectDraw {
     HRESULT CreatePalette(DWORD dwFlags, LPPALETTEENTRY lpColorTable,
                           IDirectDrawPalette** lplpDDPalette, IUnknown* pUnkOuter) override;
     HRESULT RestoreDisplayMode() override;
-    ULONG Release() override { return drop(); }
 
-    void hold() { ++refs; }
-    ULONG drop();
-    ULONG references() const { return refs; }
     bool mode_set() const { return is_mode_set; }
 
   protected:
@@ -97,10 +108,10 @@ class direct_draw : public IDirectDraw {
     // Makes the device's own objects; the base makes plain ones.
     virtual surface* make_surface() { return new surface(mode_width, 0); }
     virtual palette* make_palette(const PALETTEENTRY* table) { return new palette(table); }
-    virtual void released() { delete this; }
+    // Letting the object go gives the display back, as on the platform.
+    void let_go() override { is_mode_set = false; }
 
   private:
-    ULONG refs = 1;
     DWORD level = 0;
     bool is_mode_set = false;
 };

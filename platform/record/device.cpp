@@ -50,7 +50,7 @@ device_state st;
 // Records every present: the colours always, the pixels when they may have changed.
 class recording_surface final : public memory::surface {
   public:
-    recording_surface() : memory::surface(picture_width, 0) {}
+    recording_surface() : memory::surface(memory::mode_width, 0) {}
 
   private:
     void presented(bool pixels_changed) override {
@@ -162,8 +162,8 @@ int WINAPI ShowCursor(BOOL bShow) {
 }
 
 int WINAPI GetSystemMetrics(int nIndex) {
-    return nIndex == SM_CXSCREEN   ? record::picture_width
-           : nIndex == SM_CYSCREEN ? record::picture_height
+    return nIndex == SM_CXSCREEN   ? memory::mode_width
+           : nIndex == SM_CYSCREEN ? memory::mode_height
                                    : 0;
 }
 

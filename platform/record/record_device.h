@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory/mode.h"
 #include "platform/win32.h"
 
 namespace record {
-
-constexpr int picture_width = 640;
-constexpr int picture_height = 480;
 
 // The screen as the viewer would show it: 640 x 480 indexes (row pitch 640), shared by every
 // picture with the same bytes, and the device colour of each index.

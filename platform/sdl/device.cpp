@@ -9,6 +9,10 @@
 
 namespace {
 
+// Set by expose and resize events and taken at the end of a drain: one redraw for all of them,
+// as each is the whole window for the display server (33 MB at 3840 x 2160).
+bool redraw_due = false;
+
 void handle_event(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN: {
@@ -31,7 +35,7 @@ void handle_event(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            sdl::RedrawDisplay();
+            redraw_due = true;
             break;
         default:
             break;
@@ -67,13 +71,18 @@ void pump() {
     last_pump_ns = now_ns();
 }
 
-// Handles what SDL has queued, without pumping again; true when there was anything.
+// Handles what SDL has queued, without pumping again, and redraws once if any of it asked;
+// true when there was anything.
 bool drain() {
     SDL_Event event;
     bool any = false;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         handle_event(event);
         any = true;
+    }
+    if (redraw_due) {
+        redraw_due = false;
+        sdl::RedrawDisplay();
     }
     return any;
 }
@@ -100,7 +109,7 @@ void pump_through_sdl(DWORD wait_ms) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, int(wait_ms))) {
         handle_event(event);
-        drain();
+        drain(); // and the redraw the waited event may have asked for
     }
 }
 

@@ -47,7 +47,7 @@ class display_direct_draw final : public memory::direct_draw {
                           IUnknown* pUnkOuter) override;
     HRESULT RestoreDisplayMode() override;
 
-    sdl::screen* view() { return shown.get(); }
+    sdl::screen* view() { return presenter.get(); }
     SDL_Window* display_window() { return window; }
     display_surface* primary = nullptr;
 
@@ -63,7 +63,7 @@ class display_direct_draw final : public memory::direct_draw {
     void close_window();
 
     SDL_Window* window = nullptr;
-    std::unique_ptr<sdl::screen> shown;
+    std::unique_ptr<sdl::screen> presenter;
     [[no_unique_address]] live_count counted;
 };
 
@@ -74,7 +74,7 @@ display_direct_draw* display_owner = nullptr;
 class display_surface final : public memory::surface {
   public:
     explicit display_surface(display_direct_draw* owner)
-        : memory::surface(sdl::picture_width, 0), owner(owner) {
+        : memory::surface(memory::mode_width, 0), owner(owner) {
         owner->hold();
         owner->primary = this;
     }
@@ -126,7 +126,7 @@ HRESULT display_direct_draw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD
     // at the display's bounds.
     SDL_Rect bounds = {0, 0, 0, 0};
     if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
-        bounds = {0, 0, sdl::picture_width, sdl::picture_height};
+        bounds = {0, 0, memory::mode_width, memory::mode_height};
     window = SDL_CreateWindow(display_title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
                               SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!window) {
@@ -134,8 +134,8 @@ HRESULT display_direct_draw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD
         memory::direct_draw::RestoreDisplayMode();
         return DDERR_GENERIC;
     }
-    shown = std::make_unique<sdl::screen>(window);
-    if (!shown->ok()) {
+    presenter = std::make_unique<sdl::screen>(window);
+    if (!presenter->ok()) {
         std::fprintf(stderr, "quarnel: cannot draw on the display: %s\n", SDL_GetError());
         close_window();
         memory::direct_draw::RestoreDisplayMode();
@@ -144,7 +144,7 @@ HRESULT display_direct_draw::SetDisplayMode(DWORD dwWidth, DWORD dwHeight, DWORD
     display_owner = this;
     SDL_StopTextInput(); // keys, not text: no input method in between
     sdl::ApplyCursor();
-    shown->blank();
+    presenter->blank();
     if (primary)
         primary->show(true);
     return DD_OK;
@@ -168,7 +168,7 @@ HRESULT display_direct_draw::RestoreDisplayMode() {
 void display_direct_draw::close_window() {
     if (!window)
         return;
-    shown.reset();
+    presenter.reset();
     SDL_DestroyWindow(window);
     window = nullptr;
     if (display_owner == this)

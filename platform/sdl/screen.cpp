@@ -60,12 +60,12 @@ picture_layout FitPicture(int window_width, int window_height) {
     place.window_height = window_height;
     if (window_width <= 0 || window_height <= 0)
         return place;
-    if (window_width * picture_height <= window_height * picture_width) {
+    if (window_width * memory::mode_height <= window_height * memory::mode_width) {
         place.width = window_width;
-        place.height = window_width * picture_height / picture_width;
+        place.height = window_width * memory::mode_height / memory::mode_width;
     } else {
         place.height = window_height;
-        place.width = window_height * picture_width / picture_height;
+        place.width = window_height * memory::mode_width / memory::mode_height;
     }
     place.left = (window_width - place.width) / 2;
     place.top = (window_height - place.height) / 2;
@@ -111,8 +111,13 @@ bool screen::fit_window() {
     if (native) {
         // SDL replaces the window surface after a resize; the old one is gone.
         SDL_Surface* now = SDL_GetWindowSurface(window);
-        if (!now || now->format->BytesPerPixel != 4)
+        if (!now || now->format->BytesPerPixel != 4) {
+            // SDL freed the old surface, and a new one may come back at the same address with
+            // nothing drawn in it.
+            surface = nullptr;
+            fitted = false;
             return false;
+        }
         if (now != surface)
             fitted = false;
         surface = now;
@@ -128,13 +133,13 @@ bool screen::fit_window() {
     place = FitPicture(width, height);
     // Picture column x covers the window columns from ceil(x * width / 640) up to the next
     // column's first, so window column c shows picture column c * 640 / width; rows alike.
-    for (int x = 0; x <= picture_width; ++x)
-        first_column[size_t(x)] = (x * place.width + picture_width - 1) / picture_width;
-    for (int y = 0; y <= picture_height; ++y)
-        first_row[size_t(y)] = (y * place.height + picture_height - 1) / picture_height;
+    for (int x = 0; x <= memory::mode_width; ++x)
+        first_column[size_t(x)] = (x * place.width + memory::mode_width - 1) / memory::mode_width;
+    for (int y = 0; y <= memory::mode_height; ++y)
+        first_row[size_t(y)] = (y * place.height + memory::mode_height - 1) / memory::mode_height;
     source_column.resize(size_t(place.width));
     for (int c = 0; c < place.width; ++c)
-        source_column[size_t(c)] = c * picture_width / place.width;
+        source_column[size_t(c)] = c * memory::mode_width / place.width;
     if (!native) {
         if (texture)
             SDL_DestroyTexture(texture);
@@ -175,14 +180,14 @@ void screen::record_spans(const BYTE* pixels, LONG pitch) {
     spans.clear();
     span_index.clear();
     std::vector<int> above, here; // open spans of the previous and this row, left to right
-    for (int y = 0; y < picture_height; ++y) {
+    for (int y = 0; y < memory::mode_height; ++y) {
         const BYTE* row = pixels + ptrdiff_t(y) * pitch;
         here.clear();
         size_t next_above = 0;
-        for (int x0 = 0; x0 < picture_width;) {
+        for (int x0 = 0; x0 < memory::mode_width;) {
             BYTE index = row[x0];
             int x1 = x0 + 1;
-            while (x1 < picture_width && row[x1] == index)
+            while (x1 < memory::mode_width && row[x1] == index)
                 ++x1;
             while (next_above < above.size() && spans[size_t(above[next_above])].x0 < x0)
                 ++next_above;
@@ -250,7 +255,7 @@ void screen::draw_all(const canvas& c, const BYTE* pixels, LONG pitch) {
             wrote(long(bar.w) * bar.h);
         }
     }
-    for (int y = 0; y < picture_height; ++y) {
+    for (int y = 0; y < memory::mode_height; ++y) {
         int from = first_row[size_t(y)];
         int to = first_row[size_t(y) + 1];
         if (from == to)
@@ -333,9 +338,13 @@ void screen::start_report() {
 void screen::present(const BYTE* pixels, LONG pitch, const colour_table& colours,
                      bool pixels_changed) {
     start_report();
+    // New pixels make the spans stale even when this present cannot draw: the next one that can
+    // records them from the pixels it is given.
+    if (pixels_changed)
+        spans_known = false;
     if (!ok() || !fit_window())
         return;
-    if (pixels_changed || !spans_known) {
+    if (!spans_known) {
         record_spans(pixels, pitch);
         spans_known = true;
         valid = false;
@@ -347,6 +356,7 @@ void screen::present(const BYTE* pixels, LONG pitch, const colour_table& colours
         map_colours(colours, true);
         shown = colours;
         draw_all(c, pixels, pitch);
+        drew_whole();
         close_canvas();
         valid = true;
         hand_over(true);

@@ -18,12 +18,10 @@
 
 #include <SDL.h>
 
+#include "platform/memory/mode.h"
 #include "platform/win32.h"
 
 namespace sdl {
-
-constexpr int picture_width = 640;
-constexpr int picture_height = 480;
 
 // Where the picture lands in a window: nearest-neighbour, window pixel (x, y) inside the
 // rectangle shows picture pixel ((x - left) * 640 / width, (y - top) * 480 / height).
@@ -76,6 +74,10 @@ class screen {
     const present_report& last_present() const {
         return report;
     }
+    // Presents that drew the whole picture since the screen was made.
+    long whole_draws() const {
+        return whole_draw_count;
+    }
 #endif
 
   private:
@@ -103,8 +105,13 @@ class screen {
     void wrote(long pixels) {
         report.pixels_written += pixels;
     }
+    void drew_whole() {
+        ++whole_draw_count;
+    }
+    long whole_draw_count = 0;
 #else
     void wrote(long) {}
+    void drew_whole() {}
 #endif
 
     SDL_Window* window;
@@ -116,9 +123,9 @@ class screen {
 
     picture_layout place;
     bool fitted = false;
-    std::array<int, picture_width + 1> first_column{}; // window columns of picture column x
-    std::array<int, picture_height + 1> first_row{};   // window rows of picture row y
-    std::vector<int> source_column;                    // per window column of the picture
+    std::array<int, memory::mode_width + 1> first_column{}; // window columns of picture column x
+    std::array<int, memory::mode_height + 1> first_row{};   // window rows of picture row y
+    std::vector<int> source_column;                         // per window column of the picture
 
     std::vector<span> spans;
     std::vector<uint8_t> span_index;

@@ -25,11 +25,6 @@ const int watched_signals[2] = {SIGINT, SIGTERM};
 
 void on_signal(int sig) {
     int saved = errno;
-    if (signal_pipe[1] >= 0) {
-        char byte = 0;
-        ssize_t written = write(signal_pipe[1], &byte, 1); // a full pipe has woken the wait already
-        (void)written;
-    }
     for (int i = 0; i < 2; ++i) {
         if (watched_signals[i] != sig)
             continue;
@@ -39,6 +34,13 @@ void on_signal(int sig) {
         struct sigaction ours = {};
         ours.sa_handler = on_signal;
         sigaction(sig, &ours, nullptr);
+    }
+    // Only now that SDL's flag is set: a wait woken before it (the signal taken on another
+    // thread) would pump without SDL_QUIT and sleep on until the next pump was due.
+    if (signal_pipe[1] >= 0) {
+        char byte = 0;
+        ssize_t written = write(signal_pipe[1], &byte, 1); // a full pipe has woken the wait already
+        (void)written;
     }
     errno = saved;
 }

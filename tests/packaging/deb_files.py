@@ -12,6 +12,7 @@ import struct
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 
 from debargs import ARGS, parse_args
 
@@ -149,6 +150,34 @@ class ManualPageTest(unittest.TestCase):
         self.assertEqual(named, shipped)
 
 
+class ViewerPageTextTest(unittest.TestCase):
+    """What the viewer's page tells a Linux user beyond the form the checks above read."""
+    page = ManualPageTest.page
+    rendered = ManualPageTest.rendered
+
+    def section(self, name):
+        text = self.rendered()
+        start = text.index(f"\n{name}\n")
+        end = re.search(r"^[A-Z][A-Z ]+$", text[start + len(name) + 2:], re.M)
+        return " ".join(text[start:start + len(name) + 2 + (end.start() if end else 0)].split())
+
+    def test_options_print_and_exit_and_double_dash_opens_a_file(self):
+        synopsis = self.section("SYNOPSIS")
+        self.assertIn("quarnel --help | --version", synopsis)
+        options = self.section("OPTIONS")
+        for words in ("--help Print a short usage on standard output and exit with status 0",
+                      f"--version Print quarnel {ARGS.version} on standard output and exit "
+                      "with status 0", "without a window",
+                      "quarnel -- --help opens a file named --help"):
+            with self.subTest(words=words):
+                self.assertIn(words, options)
+
+    def test_warning_caption_and_texts_are_the_programs_own(self):
+        messages = self.section("MESSAGES")
+        self.assertIn("caption Tintrel, the viewer's own name for its warning box", messages)
+        self.assertIn("Every text below is the viewer's own", messages)
+
+
 class RecordManualPageTest(ManualPageTest):
     """The recording tool's page: the same checks of form, and every option its usage names."""
     page = "usr/share/man/man1/quarnel-record.1.gz"
@@ -215,9 +244,50 @@ class DocumentsTest(unittest.TestCase):
             with self.subTest(path=path):
                 self.assertTrue(os.path.exists(root(path)), "named in the README, not packaged")
 
-    def test_readme_and_samples_as_in_the_source(self):
-        self.assertEqual(read(root(self.doc + "/README.md")),
-                         read(os.path.join(ARGS.source, "README.md")))
+    def test_links_in_the_documents_resolve(self):
+        """Every relative link and picture of the installed documents, and of the same documents
+        in the source tree, names a file that is there, and a heading where it names one."""
+        for top in (os.path.normpath(root(self.doc)), os.path.normpath(ARGS.source)):
+            for name in ("README.md", "docs/DEVELOPING.md"):
+                path = os.path.join(top, name)
+                for target in markdown_links(read(path, "r")):
+                    with self.subTest(document=path, link=target):
+                        file_part, _, anchor = target.partition("#")
+                        linked = os.path.normpath(os.path.join(os.path.dirname(path), file_part))
+                        self.assertTrue(os.path.isfile(linked), f"{linked} is not there")
+                        self.assertTrue(linked.startswith(top + os.sep), "outside the tree")
+                        if anchor:
+                            self.assertIn(anchor, heading_anchors(read(linked, "r")))
+
+    def test_readme_is_for_users(self):
+        """The README keeps to what a user needs; what developers need is one link away."""
+        readme = read(root(self.doc + "/README.md"), "r")
+        headings = re.findall(r"^##+ (.*)$", readme, re.M)
+        for heading in ("Install", "Debian and Ubuntu", "Windows", "Use", "Keys", "Recording",
+                        "The two commands"):
+            with self.subTest(heading=heading):
+                self.assertIn(heading, headings)
+        for command in ("./run.sh [palette-file]", "./test.sh"):
+            self.assertIn(command, readme)
+        pictures = re.findall(r"!\[[^\]]*\]\(([^)]+)\)", readme)
+        self.assertEqual(pictures, ["docs/screenshot.png", "docs/cycling.gif"])
+        self.assertIn("docs/DEVELOPING.md", markdown_links(readme))
+        for developer_matter in ("Benchmarks", "Tests", "Layout", "Processor use"):
+            with self.subTest(heading=developer_matter):
+                self.assertNotIn(developer_matter, headings)
+        notes = re.findall(r"^##+ (.*)$", read(root(self.doc + "/docs/DEVELOPING.md"), "r"),
+                           re.M)
+        for heading in ("Layout", "Tests", "Benchmarks", "Processor use",
+                        "Presenting and waiting", "The package"):
+            with self.subTest(notes=heading):
+                self.assertIn(heading, notes)
+
+    def test_documents_and_samples_as_in_the_source(self):
+        for name in ("README.md", "docs/DEVELOPING.md", "docs/screenshot.png",
+                     "docs/cycling.gif"):
+            with self.subTest(document=name):
+                self.assertEqual(read(root(self.doc + "/" + name)),
+                                 read(os.path.join(ARGS.source, name)))
         source = sorted(f for f in os.listdir(os.path.join(ARGS.source, "samples"))
                         if f.endswith(".pal"))
         self.assertEqual(sorted(os.listdir(root("usr/share/quarnel"))), source)
@@ -225,6 +295,52 @@ class DocumentsTest(unittest.TestCase):
             with self.subTest(sample=name):
                 self.assertEqual(read(root("usr/share/quarnel/" + name)),
                                  read(os.path.join(ARGS.source, "samples", name)))
+
+
+def markdown_links(text):
+    """The relative targets of a Markdown text's links and pictures (code spans left out)."""
+    text = re.sub(r"`[^`\n]*`", "", re.sub(r"(?m)^    .*$", "", text))
+    targets = re.findall(r"\]\(([^)\s]+)\)", text)
+    return [t for t in targets if not re.match(r"[a-z]+:", t) and not t.startswith("#")]
+
+
+def heading_anchors(text):
+    """The anchors a Markdown renderer gives the headings: lower case, spaces to hyphens, other
+    punctuation dropped."""
+    return {re.sub(r"[^a-z0-9 _-]", "", h.strip().lower()).replace(" ", "-")
+            for h in re.findall(r"^#+ (.*)$", text, re.M)}
+
+
+class MetainfoTest(unittest.TestCase):
+    """The software centres' listing: valid for AppStream's own validator, and naming the
+    package's desktop entry, program, file type and version."""
+    path = "usr/share/metainfo/io.github.quarnel.quarnel.metainfo.xml"
+
+    def test_valid(self):
+        for command in (["validate", "--pedantic", root(self.path)],
+                        ["validate-tree", "--pedantic", ARGS.root]):
+            with self.subTest(command=command[0]):
+                run = subprocess.run(["appstreamcli"] + command + ["--no-net"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True)
+                self.assertEqual(run.returncode, 0, run.stdout)
+                issues = [line for line in run.stdout.splitlines() if re.match(r"[EWIP]: ", line)]
+                self.assertEqual(issues, [])
+
+    def test_names_what_the_package_holds(self):
+        component = ElementTree.parse(root(self.path)).getroot()
+        self.assertEqual(component.get("type"), "desktop-application")
+        self.assertEqual(component.findtext("id") + ".metainfo.xml", os.path.basename(self.path))
+        entry = desktop_entry()
+        self.assertEqual(component.findtext("name"), entry.get("Name"))
+        launchable = component.findtext("launchable[@type='desktop-id']")
+        self.assertTrue(os.path.isfile(root("usr/share/applications/" + launchable)))
+        for binary in component.iterfind("provides/binary"):
+            self.assertTrue(os.access(root("usr/bin/" + binary.text), os.X_OK), binary.text)
+        self.assertEqual([m.text for m in component.iterfind("provides/mediatype")],
+                         [t for t in entry.get("MimeType").split(";") if t])
+        self.assertEqual([r.get("version") for r in component.iterfind("releases/release")][:1],
+                         [ARGS.version])
 
 
 if __name__ == "__main__":

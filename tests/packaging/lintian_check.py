@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""lintian on the .deb: any error fails; warnings and notes are listed (the README says why each
-warning stays).
+"""lintian on the .deb: any error fails; warnings and notes are listed (docs/DEVELOPING.md says
+why each note stays).
 
 Usage: lintian_check.py DEB
 """

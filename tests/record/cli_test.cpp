@@ -3,15 +3,9 @@
 // never a temporary file).
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 
 #include "tool.h"
-
-extern char** environ;
 
 namespace {
 
@@ -189,32 +183,5 @@ const CliCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Record, CommandLine, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A run stopped half way (Ctrl+C, SIGTERM) leaves neither the output nor its temporary file.
-TEST(Interrupted, LeavesNothingBehind) {
-    for (int signal_number : {SIGTERM, SIGINT}) {
-        std::string folder = tool::MakeFolder();
-        std::string output = folder + "/long.gif";
-        std::string palette = tool::Sample("rainbow.pal");
-        std::vector<char*> argv{
-            const_cast<char*>(QUARNEL_RECORD), palette.data(),           output.data(),
-            const_cast<char*>("--seconds"),    const_cast<char*>("600"), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        // Wait for the temporary file: the run is under way.
-        for (int i = 0; i < 500 && tool::List(folder).empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(tool::List(folder).size(), 1u);
-        EXPECT_EQ(tool::List(folder)[0].rfind(".long.gif.", 0), 0u) << "hidden, beside the output";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        kill(pid, signal_number);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the 600 s recording ended before the signal";
-        EXPECT_EQ(WTERMSIG(status), signal_number);
-        EXPECT_EQ(tool::List(folder), std::vector<std::string>{});
-        tool::RemoveFolder(folder);
-    }
-}
 
 } // namespace

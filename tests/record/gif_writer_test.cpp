@@ -7,7 +7,7 @@
 #include <random>
 
 #include "decode.h"
-#include "platform/record/gif_writer.h"
+#include "tools/record/gif_writer.h"
 #include "tool.h"
 
 namespace {

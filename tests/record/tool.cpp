@@ -6,13 +6,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-
-extern char** environ;
 
 namespace tool {
 namespace {
@@ -24,10 +23,11 @@ std::string Slurp(const std::string& path) {
 
 } // namespace
 
-Result Run(const std::vector<std::string>& args, const std::string& folder) {
-    Result result;
-    std::string capture = MakeFolder();
-    std::string out_path = capture + "/out", err_path = capture + "/err";
+Started Start(const std::vector<std::string>& args, const std::string& folder,
+              const Conditions& conditions) {
+    Started run;
+    run.capture = MakeFolder();
+    std::string out_path = run.capture + "/out", err_path = run.capture + "/err";
     std::vector<std::string> words{QUARNEL_RECORD};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -35,29 +35,48 @@ Result Run(const std::vector<std::string>& args, const std::string& folder) {
         argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    // The tool runs in the folder, so relative outputs land there.
-    std::string previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    std::filesystem::current_path(previous);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned == 0) {
+    run.pid = fork();
+    if (run.pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()))
+            _exit(126);
+        for (int s : {SIGHUP, SIGINT, SIGTERM, SIGXFSZ})
+            signal(s, SIG_DFL);
+        for (int s : conditions.ignored)
+            signal(s, SIG_IGN);
+        if (conditions.file_size_limit >= 0) {
+            rlimit limit{rlim_t(conditions.file_size_limit), rlim_t(conditions.file_size_limit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return run;
+}
+
+Result Wait(Started& run, int* signal) {
+    Result result;
+    if (run.pid > 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        waitpid(run.pid, &status, 0);
         if (WIFEXITED(status))
             result.status = WEXITSTATUS(status);
+        if (signal)
+            *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        run.pid = -1;
     }
-    result.out = Slurp(out_path);
-    result.err = Slurp(err_path);
-    RemoveFolder(capture);
+    result.out = Slurp(run.capture + "/out");
+    result.err = Slurp(run.capture + "/err");
+    RemoveFolder(run.capture);
     return result;
+}
+
+Result Run(const std::vector<std::string>& args, const std::string& folder) {
+    Started run = Start(args, folder);
+    return Wait(run);
 }
 
 std::string MakeFolder() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,25 @@ struct Result {
     std::string out, err;
 };
 
+// What the tool starts with beyond its arguments: the signals a shell or nohup left ignored, and
+// a file size limit (ulimit -f). Every other signal the tests send starts at its default, however
+// the tests themselves were started.
+struct Conditions {
+    std::vector<int> ignored;
+    long file_size_limit = -1; // in bytes; -1 for none
+};
+
+// A run under way, its standard output and error going to a capture folder of its own.
+struct Started {
+    pid_t pid = -1;
+    std::string capture;
+};
+
+// Starts the tool with these arguments in folder.
+Started Start(const std::vector<std::string>& args, const std::string& folder,
+              const Conditions& conditions = {});
+// Waits for the run to end. status is -1 when it ended by a signal, which goes into signal.
+Result Wait(Started& run, int* signal = nullptr);
 // Runs the tool with these arguments in folder, capturing standard output and error elsewhere.
 Result Run(const std::vector<std::string>& args, const std::string& folder);
 

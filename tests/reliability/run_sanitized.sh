@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the unit tests and the SDL device's tests (on SDL's offscreen driver, so no display is
-# needed) of the sanitizer build (scripts/build-sanitize.sh). Every sanitizer report
-# aborts its process, and reports also go to files, so one that a test swallows (a child process,
-# an expected failure) still fails this run.
+# Runs the unit tests, the SDL device's tests (on SDL's offscreen driver, so no display is needed)
+# and quarnel-record's tests of the sanitizer build (scripts/build-sanitize.sh). Every sanitizer
+# report aborts its process, and reports also go to files, so one that a test swallows (a child
+# process, an expected failure) still fails this run.
 # Usage: run_sanitized.sh SANITIZE_BUILD_DIR
 set -uo pipefail
 
@@ -20,9 +20,18 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stac
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 export LSAN_OPTIONS="log_path=$reports/lsan"
 
+labels="unit sdl record"
 log=$reports/ctest.log
-ctest --test-dir "$dir" -L 'unit|sdl' --no-tests=error --output-on-failure -V >"$log" 2>&1
+ctest --test-dir "$dir" -L "$(echo $labels | tr ' ' '|')" --no-tests=error --output-on-failure -V \
+    >"$log" 2>&1
 status=$?
+# Every label ran: a group that a build left out (quarnel-record without libpng) is a failure.
+for label in $labels; do
+    if ! grep -Eq "^$label +=" "$log"; then
+        echo "no $label tests in the sanitizer build $dir" >&2
+        status=1
+    fi
+done
 
 found=0
 for report in "$reports"/asan* "$reports"/ubsan* "$reports"/lsan*; do

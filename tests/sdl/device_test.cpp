@@ -1,5 +1,6 @@
 // The device's seam: SDL input to window messages, the key codes, the tick count, the cursor, and
 // what the user gets where no display can be had.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -291,6 +292,37 @@ TEST_F(WithoutDisplay, TheProgramSaysWhyOnOneLineAndExitsWithOne) {
     EXPECT_EXIT(std::_Exit(RunWithoutDisplay()), testing::ExitedWithCode(1),
                 "^Tintrel: Warning: Unable open input file\nOnly animated colors will be shown\n"
                 "quarnel: no display: [^\n]+\n$");
+}
+
+// What the handler below the device's saw: SDL's handler only sets the flag its next pump turns
+// into SDL_QUIT, so the wait must not be woken before that flag is set.
+volatile sig_atomic_t below_ran = 0;
+volatile sig_atomic_t below_saw_wake_up = 0;
+
+void HandlerBelow(int) {
+    below_ran = 1;
+    below_saw_wake_up = sdl::InputReady(sdl::x_connection{}, 0) ? 1 : 0;
+}
+
+// In a fresh process: a handler in place before the device wraps it, as SDL's is, then SIGTERM.
+int RaiseOverAHandlerBelow() {
+    struct sigaction below = {};
+    below.sa_handler = HandlerBelow;
+    sigaction(SIGTERM, &below, nullptr);
+    sdl::WatchSignals();
+    raise(SIGTERM);
+    const char* fault = !below_ran                                 ? "the handler below never ran"
+                        : below_saw_wake_up                        ? "the wait was woken first"
+                        : !sdl::InputReady(sdl::x_connection{}, 0) ? "the wait was not woken"
+                                                                   : nullptr;
+    if (fault)
+        std::fprintf(stderr, "%s\n", fault);
+    return fault ? 1 : 0;
+}
+
+TEST(Signals, TheWaitIsWokenOnlyAfterTheHandlerBelowRan) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(RaiseOverAHandlerBelow()), testing::ExitedWithCode(0), "^$");
 }
 
 } // namespace

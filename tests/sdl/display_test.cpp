@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/device.h"
+#include "platform/sdl/screen.h"
 #include "platform/sdl/sdl_device.h"
 #include "platform/sdl/testing.h"
 #include "reference.h"
@@ -155,6 +156,77 @@ TEST_F(Display, UnlockAndSetPaletteShowThePictureThroughTheAttachedPalette) {
     sdl::RedrawDisplay();
     expect_shows(second.data(), "a redraw");
     two->Release();
+}
+
+// Each whole redraw of a large window is the whole window for the display server (33 MB at
+// 3840 x 2160): the window events of one drain redraw it once, however many there are.
+TEST_F(Display, ExposesAndResizesInOneDrainRedrawTheWindowOnce) {
+    draw([](BYTE* pixels, LONG p) { reference::DrawGrid(pixels, p); });
+    std::array<PALETTEENTRY, 256> colours = Ramp(3);
+    LPDIRECTDRAWPALETTE p = make_palette(colours);
+    ASSERT_EQ(surface->SetPalette(p), DD_OK);
+    p->Release();
+    struct drain_case {
+        const char* name;
+        std::vector<Uint8> events;
+        long redraws;
+    };
+    const drain_case cases[] = {
+        {"no window event", {}, 0},
+        {"an expose", {SDL_WINDOWEVENT_EXPOSED}, 1},
+        {"a resize", {SDL_WINDOWEVENT_SIZE_CHANGED}, 1},
+        {"expose, resize, expose",
+         {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED, SDL_WINDOWEVENT_EXPOSED},
+         1},
+        {"exposes among other window events",
+         {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_MOVED, SDL_WINDOWEVENT_EXPOSED,
+          SDL_WINDOWEVENT_SHOWN},
+         1},
+    };
+    const sdl::screen* view = sdl::DisplayScreen();
+    ASSERT_NE(view, nullptr);
+    for (const drain_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (Uint8 what : c.events) {
+            SDL_Event e = {};
+            e.type = SDL_WINDOWEVENT;
+            e.window.event = what;
+            e.window.windowID = SDL_GetWindowID(sdl::DisplayWindow());
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+        long before = view->whole_draws();
+        ASSERT_TRUE(device::PumpInput(0));
+        EXPECT_EQ(view->whole_draws() - before, c.redraws);
+        expect_shows(colours.data(), c.name);
+    }
+}
+
+// The viewer attaches its palette, draws its grid once, then only changes colours: a grid whose
+// present found no window surface (one too large to allocate) must still show once there is one.
+TEST_F(Display, TheGridDrawnWhileTheWindowHadNoSurfaceShowsOnceItHasOne) {
+    std::array<PALETTEENTRY, 256> colours = Ramp(3);
+    LPDIRECTDRAWPALETTE p = make_palette(colours);
+    ASSERT_EQ(surface->SetPalette(p), DD_OK);
+    p->Release();
+    SDL_Window* w = sdl::DisplayWindow();
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    // Rows too long for SDL's pitch: no window surface can be made.
+    ASSERT_EQ(SDL_SetWindowFullscreen(w, 0), 0) << SDL_GetError();
+    SDL_SetWindowSize(w, 1 << 29, 1);
+    ASSERT_EQ(SDL_GetWindowSurface(w), nullptr);
+    draw([](BYTE* pixels, LONG pitch) { reference::DrawGrid(pixels, pitch); });
+    SDL_SetWindowSize(w, width, height);
+    ASSERT_EQ(SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP), 0) << SDL_GetError();
+    for (int step = 0; step < 3; ++step) {
+        for (int n = 229; n <= 254; ++n)
+            colours[size_t(n)] = {BYTE(n + step), BYTE(step * 40), BYTE(255 - n), 0};
+        p = make_palette(colours);
+        ASSERT_EQ(surface->SetPalette(p), DD_OK);
+        p->Release();
+        ASSERT_NO_FATAL_FAILURE(expect_shows(colours.data(), "a colour change after the grid"));
+    }
 }
 
 TEST_F(Display, TheSurfaceHoldsAReferenceOnItsPalette) {

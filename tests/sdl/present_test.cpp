@@ -321,6 +321,45 @@ TEST_P(Present, FollowsTheWindowToANewSize) {
     ASSERT_NO_FATAL_FAILURE(present_and_check(false, "entry 250 after the resize"));
 }
 
+// A window so wide that its rows overflow SDL's pitch: SDL cannot make it a window surface, as
+// when a window surface fails to allocate.
+void LoseWindowSurface(SDL_Window* window) {
+    SDL_SetWindowSize(window, 1 << 29, 1);
+}
+
+// Presents dropped for want of a window surface. The renderer path has no window surface to lose.
+class LostSurface : public Present {};
+
+// A present with new pixels dropped: the next ones, palette changes only (the viewer draws its
+// grid once), must show the new pixels, not what was shown before.
+TEST_P(LostSurface, APresentOfNewPixelsDroppedIsMadeGoodByTheNext) {
+    std::vector<BYTE> grid = pixels;
+    for (int y = 0; y < 480; ++y)
+        std::fill_n(pixels.begin() + y * test_pitch, 640, BYTE(0));
+    present_and_check(true, "a picture of index 0");
+    pixels = grid;
+    LoseWindowSurface(window);
+    ASSERT_EQ(SDL_GetWindowSurface(window), nullptr) << "the window surface is still there";
+    view->present(pixels.data(), test_pitch, sdl::ColourTable(palette.data()), true);
+    EXPECT_TRUE(view->last_present().rects.empty()) << "a present with nothing to draw on";
+    SDL_SetWindowSize(window, size.w, size.h);
+    ASSERT_NO_FATAL_FAILURE(present_and_check(false, "the present after the dropped one"));
+    const std::vector<int> steps[] = {Range(229, 254), {0}, {17, 100}, Range(0, 255)};
+    for (const std::vector<int>& entries : steps) {
+        for (int n : entries)
+            palette[size_t(n)].peRed = BYTE(palette[size_t(n)].peRed ^ 0xA5);
+        ASSERT_NO_FATAL_FAILURE(present_and_check(
+            false, std::to_string(entries.size()) + " entries from " + std::to_string(entries[0])));
+    }
+    // A present dropped with only colours changed: the next one shows the colours of its own.
+    LoseWindowSurface(window);
+    palette[3].peGreen ^= 0xFF;
+    view->present(pixels.data(), test_pitch, sdl::ColourTable(palette.data()), false);
+    SDL_SetWindowSize(window, size.w, size.h);
+    palette[40].peBlue ^= 0xFF;
+    ASSERT_NO_FATAL_FAILURE(present_and_check(false, "a palette change after a dropped one"));
+}
+
 TEST_P(Present, InvalidateRedoesEverything) {
     present_and_check(true, "the first present");
     view->invalidate();
@@ -380,6 +419,12 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, Present,
                                          window_size{333, 250},  // smaller: rows and columns drop
                                          window_size{800, 450, false},
                                          window_size{500, 700, false}),
+                         SizeName);
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LostSurface,
+                         testing::Values(window_size{800, 450}, window_size{500, 700},
+                                         window_size{1024, 768}, window_size{640, 480},
+                                         window_size{333, 250}),
                          SizeName);
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, HandOver,

@@ -1,6 +1,8 @@
 #include "tools/common/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,18 @@ void remove_and_die(int signal_number) {
         unlink(pending_path);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
+}
+
+// A handler only where the signal was not ignored when the tool started: under nohup, or in a
+// script's background job, the caller asked for the run to outlive a hang-up or Ctrl+C.
+void catch_unless_ignored(int signal_number) {
+    struct sigaction previous;
+    if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = remove_and_die;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
 }
 
 // Any other way out (exit from deep inside the run) takes the temporary file with it too.
@@ -77,7 +91,19 @@ bool output_file::open(const std::string& path, std::string& error) {
         error = "the output folder does not exist: '" + folder + "'";
         return false;
     }
-    std::string temporary = folder + "/." + name + ".XXXXXX";
+    // The hidden name is the output's own with a suffix, shortened where that would be longer
+    // than the folder takes, so every name the folder takes can be written.
+    long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (name_max <= 8)
+        name_max = NAME_MAX;
+    if (name.size() > size_t(name_max)) {
+        error = "the output name is too long: at most " + std::to_string(name_max) + " bytes in '" +
+                folder + "'";
+        return false;
+    }
+    constexpr size_t added = 8; // the leading dot and ".XXXXXX"
+    std::string temporary =
+        folder + "/." + name.substr(0, std::min(name.size(), size_t(name_max) - added)) + ".XXXXXX";
     if (temporary.size() >= sizeof pending_path) {
         error = "the output path is too long";
         return false;
@@ -85,9 +111,12 @@ bool output_file::open(const std::string& path, std::string& error) {
     std::memcpy(pending_path, temporary.c_str(), temporary.size() + 1);
     static bool exit_hook = std::atexit(remove_at_exit) == 0;
     (void)exit_hook;
-    std::signal(SIGINT, remove_and_die);
-    std::signal(SIGTERM, remove_and_die);
-    std::signal(SIGHUP, remove_and_die);
+    catch_unless_ignored(SIGINT);
+    catch_unless_ignored(SIGTERM);
+    catch_unless_ignored(SIGHUP);
+    // Beyond a file size limit (ulimit -f) write fails with EFBIG, which ends the run with its
+    // reason and no file, instead of a death by SIGXFSZ that leaves the temporary file.
+    std::signal(SIGXFSZ, SIG_IGN);
     fd = mkstemp(pending_path);
     if (fd < 0) {
         int why = errno;

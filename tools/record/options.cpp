@@ -1,4 +1,4 @@
-#include "platform/record/options.h"
+#include "tools/record/options.h"
 
 #include <cctype>
 #include <cstring>

@@ -4,30 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/record/gif_writer.h"
-#include "platform/record/options.h"
-#include "platform/record/output_file.h"
-#include "platform/record/png_writer.h"
+#include "tools/record/gif_writer.h"
+#include "tools/record/options.h"
+#include "tools/record/png_writer.h"
 #include "platform/record/record_device.h"
+#include "tools/common/output_file.h"
+#include "tools/common/report.h"
 
 namespace {
 
-constexpr int status_recorded = 0;
-constexpr int status_warned = 1;
-constexpr int status_usage = 2;
-constexpr int status_failed = 3;
 // GIF viewers honour no shorter delay than this.
 constexpr unsigned long gif_sample_ms = 20;
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "quarnel-record: %s\n%s", message.c_str(), record::usage);
-    return status_usage;
-}
-
-int failure(const std::string& message) {
-    std::fprintf(stderr, "quarnel-record: %s\n", message.c_str());
-    return status_failed;
-}
 
 std::vector<DWORD> planned_times(const record::options& o) {
     if (o.kind == record::output_kind::png)
@@ -56,17 +43,18 @@ int run_viewer(const std::string& palette) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tools::set_tool_name("quarnel-record");
     record::options o;
     std::string error;
     if (!record::ParseOptions(argc, argv, o, error))
-        return usage_error(error);
+        return tools::usage_error(error, record::usage);
     if (o.help) {
         std::fputs(record::usage, stdout);
-        return status_recorded;
+        return tools::status_done;
     }
-    record::output_file out;
+    tools::output_file out;
     if (!out.open(o.output, error))
-        return usage_error(error);
+        return tools::usage_error(error, record::usage);
 
     std::vector<WPARAM> keys(size_t(o.brighter), VK_ADD);
     keys.insert(keys.end(), size_t(o.slower), VK_NEXT);
@@ -76,8 +64,8 @@ int main(int argc, char** argv) {
 
     const std::vector<record::sample>& samples = record::Samples();
     if (samples.size() != times.size())
-        return failure("nothing recorded: the viewer ended with status " +
-                       std::to_string(viewer_status));
+        return tools::failure("nothing recorded: the viewer ended with status " +
+                              std::to_string(viewer_status));
     std::vector<uint8_t> bytes;
     bool encoded =
         o.kind == record::output_kind::png
@@ -85,8 +73,8 @@ int main(int argc, char** argv) {
             : record::EncodeGif(samples, DWORD(o.milliseconds), o.scale, record::WindowTitle(),
                                 bytes, error);
     if (!encoded)
-        return failure("cannot encode the picture: " + error);
+        return tools::failure("cannot encode the picture: " + error);
     if (!out.commit(bytes, error))
-        return failure(error);
-    return record::WarningShown() ? status_warned : status_recorded;
+        return tools::failure(error);
+    return record::WarningShown() ? tools::status_warned : tools::status_done;
 }

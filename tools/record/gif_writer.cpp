@@ -1,4 +1,4 @@
-#include "platform/record/gif_writer.h"
+#include "tools/record/gif_writer.h"
 
 #include <algorithm>
 
@@ -37,9 +37,10 @@ class index_areas {
             known = pixels;
             boxes.fill(area{});
             const BYTE* p = pixels->data();
-            for (int y = 0; y < picture_height; ++y)
-                for (int x = 0; x < picture_width; ++x)
-                    boxes[p[size_t(y) * picture_width + size_t(x)]].add(area{x, y, x + 1, y + 1});
+            for (int y = 0; y < memory::mode_height; ++y)
+                for (int x = 0; x < memory::mode_width; ++x)
+                    boxes[p[size_t(y) * memory::mode_width + size_t(x)]].add(
+                        area{x, y, x + 1, y + 1});
         }
         return boxes[size_t(index)];
     }
@@ -59,9 +60,9 @@ area changed_area(const picture& before, const picture& after, index_areas& area
     }
     const BYTE* a = before.pixels->data();
     const BYTE* b = after.pixels->data();
-    for (int y = 0; y < picture_height; ++y)
-        for (int x = 0; x < picture_width; ++x) {
-            size_t at = size_t(y) * picture_width + size_t(x);
+    for (int y = 0; y < memory::mode_height; ++y)
+        for (int x = 0; x < memory::mode_width; ++x) {
+            size_t at = size_t(y) * memory::mode_width + size_t(x);
             if (!same_colour(before.colours[a[at]], after.colours[b[at]]))
                 changed.add(area{x, y, x + 1, y + 1});
         }
@@ -134,7 +135,7 @@ frame_codes code_frame(const picture& shown, const picture* before, const area& 
     bool any_unchanged = false;
     for (int y = where.top; y < where.bottom; ++y)
         for (int x = where.left; x < where.right; ++x) {
-            size_t at = size_t(y) * picture_width + size_t(x);
+            size_t at = size_t(y) * memory::mode_width + size_t(x);
             BYTE index = now[at];
             if (!before) {
                 codes.push_back(index);
@@ -176,7 +177,7 @@ frame_codes code_frame(const picture& shown, const picture* before, const area& 
                 codes[i] = out.transparent;
                 continue;
             }
-            size_t at = size_t(where.top + int(i) / width) * picture_width +
+            size_t at = size_t(where.top + int(i) / width) * memory::mode_width +
                         size_t(where.left + int(i) % width);
             const PALETTEENTRY& e = shown.colours[now[at]];
             codes[i] = int(std::find_if(out.colours.begin(), out.colours.end(),
@@ -239,7 +240,7 @@ bool EncodeGif(const std::vector<sample>& samples, DWORD end_ms, int scale,
 
     // One frame per sample whose picture differs from the one on show.
     index_areas areas;
-    std::vector<frame> frames{{0, area{0, 0, picture_width, picture_height}, 0}};
+    std::vector<frame> frames{{0, area{0, 0, memory::mode_width, memory::mode_height}, 0}};
     for (size_t i = 1; i < samples.size(); ++i) {
         area changed = changed_area(samples[frames.back().sample].shown, samples[i].shown, areas);
         if (!changed.empty())
@@ -258,7 +259,7 @@ bool EncodeGif(const std::vector<sample>& samples, DWORD end_ms, int scale,
     }
     EGifSetGifVersion(gif, true);
     colour_map global(all_colours(samples.front().shown));
-    bool ok = EGifPutScreenDesc(gif, picture_width * scale, picture_height * scale, 8, 0,
+    bool ok = EGifPutScreenDesc(gif, memory::mode_width * scale, memory::mode_height * scale, 8, 0,
                                 global.map) == GIF_OK &&
               put_loop_forever(gif) &&
               (title.empty() || EGifPutComment(gif, title.c_str()) == GIF_OK);

@@ -1,4 +1,4 @@
-#include "platform/record/png_writer.h"
+#include "tools/record/png_writer.h"
 
 #include <csetjmp>
 
@@ -32,12 +32,12 @@ void ignore_warning(png_structp, png_const_charp) {}
 bool EncodePng(const picture& shown, int scale, const std::string& title, std::vector<uint8_t>& out,
                std::string& error) {
     out.clear();
-    if (!shown.pixels || shown.pixels->size() < size_t(picture_width) * picture_height) {
+    if (!shown.pixels || shown.pixels->size() < size_t(memory::mode_width) * memory::mode_height) {
         error = "no picture";
         return false;
     }
-    const int width = picture_width * scale;
-    const int height = picture_height * scale;
+    const int width = memory::mode_width * scale;
+    const int height = memory::mode_height * scale;
     std::vector<png_byte> row(static_cast<size_t>(width));
     png_color colours[256];
     for (int n = 0; n < 256; ++n)
@@ -72,7 +72,7 @@ bool EncodePng(const picture& shown, int scale, const std::string& title, std::v
     png_write_info(png, info);
     const BYTE* pixels = shown.pixels->data();
     for (int y = 0; y < height; ++y) {
-        const BYTE* source = pixels + size_t(y / scale) * picture_width;
+        const BYTE* source = pixels + size_t(y / scale) * memory::mode_width;
         for (int x = 0; x < width; ++x)
             row[size_t(x)] = source[x / scale];
         png_write_row(png, row.data());
