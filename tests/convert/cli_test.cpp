@@ -349,6 +349,31 @@ TEST(Output, ReplacesAndMayBeTheInput) {
     runner::remove_folder(folder);
 }
 
+// Any name the folder takes can be written (the hidden temporary name is shortened to fit), and a
+// file size limit ends the run with its reason and no file, not with SIGXFSZ. (The limit, 512
+// bytes, leaves room for the message in the captured standard error, not for the 768-byte file.)
+TEST(Output, LongNamesAndFileSizeLimits) {
+    std::string folder = runner::make_folder();
+    runner::write_file(folder + "/in.hex", "ff0000\n");
+    std::string long_name = std::string(247, 'n') + ".pal";
+    ASSERT_EQ(long_name.size(), 251u);
+    runner::result named = runner::run({"in.hex", long_name}, folder);
+    EXPECT_EQ(named.status, 1) << named.err; // one colour, filled to 256
+    EXPECT_EQ(runner::slurp(folder + "/" + long_name).size(), 768u);
+    runner::result too_long = runner::run({"in.hex", std::string(252, 'n') + ".pal"}, folder);
+    EXPECT_EQ(too_long.status, 3);
+    EXPECT_NE(too_long.err.find("the output name is too long"), std::string::npos) << too_long.err;
+
+    runner::result limited = runner::run(
+        {"-c", "ulimit -f 1; exec \"$0\" \"$@\"", QUARNEL_CONVERT, "in.hex", "limited.pal"}, folder,
+        "/bin/sh");
+    EXPECT_EQ(limited.status, 3) << limited.err;
+    EXPECT_EQ(limited.err.rfind("quarnel-convert: cannot write the output: File too large", 0), 0u)
+        << limited.err;
+    EXPECT_EQ(runner::list(folder), (std::vector<std::string>{"in.hex", long_name}));
+    runner::remove_folder(folder);
+}
+
 // A pipe with a writer is read to its end (so process substitution works); one whose writer stays
 // silent is given up after a while instead of holding the tool for ever.
 TEST(Input, PipesAreReadButNeverWaitedOnForEver) {
