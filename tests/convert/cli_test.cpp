@@ -77,7 +77,6 @@ class CommandLine : public testing::TestWithParam<CliCase> {
         runner::write_file(folder + "/note.txt", "hello\n");
         runner::write_file(folder + "/empty.pal", "");
         mkdir((folder + "/taken.pal").c_str(), 0755);
-        mkfifo((folder + "/fifo.pal").c_str(), 0644);
         // A 1 GB file, sparse: it costs nothing to make, and the tool must not read it whole.
         int fd = open((folder + "/huge.pal").c_str(), O_WRONLY | O_CREAT, 0644);
         EXPECT_EQ(ftruncate(fd, off_t(1) << 30), 0);
@@ -259,7 +258,6 @@ const CliCase cases[] = {
      "",
      {}},
     {"HugeInput", {"huge.pal", "out.gpl"}, 3, "larger than a palette file can be", false, "", {}},
-    {"FifoWithoutWriter", {"fifo.pal", "out.gpl"}, 3, "the file is empty", false, "", {}},
     {"CountThatLies",
      {"lie.jasc", "out.pal"},
      3,
@@ -374,40 +372,78 @@ TEST(Output, LongNamesAndFileSizeLimits) {
     runner::remove_folder(folder);
 }
 
-// A pipe with a writer is read to its end (so process substitution works); one whose writer stays
-// silent is given up after a while instead of holding the tool for ever.
-TEST(Input, PipesAreReadButNeverWaitedOnForEver) {
+// A FIFO is read to its end, whether its writer comes before or after the tool opens it (so
+// process substitution and named pipes work); one whose writer never comes or stays silent is
+// given up after a while instead of holding the tool for ever, and one whose writer leaves
+// without a byte is an empty input.
+struct FifoCase {
+    const char* name;
+    int writer_delay_ms; // before the writer opens; -1: no writer at all
+    const char* text;    // what it writes, nullptr to hold the FIFO open silently for 6 s
+    int status;
+    const char* err;
+    double seconds_at_least, seconds_below;
+};
+
+void PrintTo(const FifoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Fifo : public testing::TestWithParam<FifoCase> {};
+
+TEST_P(Fifo, ReadButNeverWaitedOnForEver) {
+    const FifoCase& c = GetParam();
     std::string folder = runner::make_folder();
     std::string fifo = folder + "/in.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     std::thread writer([&] {
+        if (c.writer_delay_ms < 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.writer_delay_ms));
+        // Opening for writing waits for the tool, the reader; O_NONBLOCK would fail without one.
         int fd = open(fifo.c_str(), O_WRONLY);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::string text = "GIMP Palette\n1 2 3\n";
-        EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-        close(fd);
-    });
-    runner::result piped = runner::run({"in.fifo", "out.hex"}, folder);
-    writer.join();
-    EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(runner::slurp(folder + "/out.hex"), "010203\n");
-
-    std::thread silent([&] {
-        int fd = open(fifo.c_str(), O_WRONLY);
-        std::this_thread::sleep_for(std::chrono::seconds(7));
+        if (c.text) {
+            std::string text = c.text;
+            EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+        }
         close(fd);
     });
     auto start = std::chrono::steady_clock::now();
-    runner::result stalled = runner::run({"in.fifo", "stalled.hex"}, folder);
+    runner::result run = runner::run({"in.fifo", "out.hex"}, folder);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    silent.join();
-    EXPECT_EQ(stalled.status, 3);
-    EXPECT_NE(stalled.err.find("nothing came from 'in.fifo' for 5 seconds"), std::string::npos)
-        << stalled.err;
-    EXPECT_LT(seconds, 6.5);
-    EXPECT_EQ(runner::list(folder), (std::vector<std::string>{"in.fifo", "out.hex"}));
+    if (c.writer_delay_ms >= 0 && run.status != 0) {
+        // A writer still waiting for a reader is let go.
+        int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        writer.join();
+        close(fd);
+    } else {
+        writer.join();
+    }
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    EXPECT_GE(seconds, c.seconds_at_least);
+    EXPECT_LT(seconds, c.seconds_below);
+    std::vector<std::string> left{"in.fifo"};
+    if (c.status == 0) {
+        left.push_back("out.hex");
+        EXPECT_EQ(runner::slurp(folder + "/out.hex"), "010203\n");
+    }
+    EXPECT_EQ(runner::list(folder), left);
     runner::remove_folder(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, Fifo,
+    testing::Values(FifoCase{"WriterFirst", 0, "GIMP Palette\n1 2 3\n", 0, "", 0, 3},
+                    FifoCase{"WriterAfterTheTool", 700, "GIMP Palette\n1 2 3\n", 0, "", 0.6, 3},
+                    FifoCase{"WriterLeavesWithoutAByte", 300, "", 3, "the file is empty", 0.2, 3},
+                    FifoCase{"NoWriter", -1, nullptr, 3,
+                             "nothing came from 'in.fifo' for 5 seconds", 4.9, 6.5},
+                    FifoCase{"SilentWriter", 0, nullptr, 3,
+                             "nothing came from 'in.fifo' for 5 seconds", 4.9, 6.5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -60,19 +60,25 @@ bool read_input(const std::string& path, bytes_out& bytes, bool& cut, std::strin
     bool regular = S_ISREG(info.st_mode);
     if (regular)
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A FIFO opened before its writer reads as ended until the writer comes: wait for it once,
+    // as for data. (Linux reports the hang-up only after a writer has come and gone.)
+    bool awaiting_writer = S_ISFIFO(info.st_mode);
     bytes.assign(input_limit + 1, 0);
     size_t got = 0;
     while (got < bytes.size()) {
         ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
         if (n > 0) {
             got += size_t(n);
+            awaiting_writer = false;
             continue;
         }
-        if (n == 0)
-            break;
-        if (errno == EINTR)
+        if (n < 0 && errno == EINTR)
             continue;
-        if (errno == EAGAIN && !regular) {
+        bool waits = n < 0 ? errno == EAGAIN && !regular : awaiting_writer;
+        if (n == 0 && !waits)
+            break;
+        if (waits) {
+            awaiting_writer = false;
             struct pollfd wait {
                 fd, POLLIN, 0
             };
