@@ -1,5 +1,5 @@
-// The device's side of the seam: input, message boxes, cursor, screen size, tick count and
-// DirectDrawCreate, over SDL.
+// The device's side of the seam: input, cursor, screen size, tick count and DirectDrawCreate, over
+// SDL (message boxes are in message_box.cpp).
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -168,20 +168,6 @@ bool device::OpenWindow(HWND, DWORD, LPCSTR title) {
 }
 
 void device::CloseWindow(HWND) {}
-
-int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
-    const char* text = lpText ? lpText : "";
-    const char* caption = lpCaption ? lpCaption : "";
-    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-    if ((uType & 0xF0u) == MB_ICONWARNING)
-        flags = SDL_MESSAGEBOX_WARNING;
-    else if ((uType & 0xF0u) == MB_ICONERROR)
-        flags = SDL_MESSAGEBOX_ERROR;
-    // Blocks until dismissed. Without a display the user still gets the words, on the terminal.
-    if (SDL_ShowSimpleMessageBox(flags, caption, text, nullptr) != 0)
-        std::fprintf(stderr, "%s: %s\n", caption, text);
-    return IDOK;
-}
 
 DWORD WINAPI GetTickCount(void) {
     // Time since the system started, as the platform counts it: the animation's first pass

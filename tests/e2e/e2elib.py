@@ -9,6 +9,7 @@ import random
 import re
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -25,10 +26,13 @@ def free_display():
 
 
 class Xvfb:
-    """A private X server, started on a free display number and stopped on exit."""
+    """A private X server, started on a free display number and stopped on exit. With
+    reset_when_idle it resets whenever its last client leaves, as a bare Xvfb or an X server run
+    for one program does; a client that connects during a reset is refused."""
 
-    def __init__(self, width=640, height=480, depth=24):
+    def __init__(self, width=640, height=480, depth=24, reset_when_idle=False):
         self.width, self.height, self.depth = width, height, depth
+        self.reset_when_idle = reset_when_idle
         self.proc = None
         self.display = None
 
@@ -37,7 +41,7 @@ class Xvfb:
             n = free_display()
             self.proc = subprocess.Popen(
                 ["Xvfb", f":{n}", "-screen", "0", f"{self.width}x{self.height}x{self.depth}",
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", *([] if self.reset_when_idle else ["-noreset"])],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.display = f":{n}"
             if wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}") or
@@ -68,6 +72,47 @@ class Xvfb:
         env["DISPLAY"] = self.display
         env.update(extra)
         return env
+
+
+def x_client(command, display, attempts=50, check=False, **run_args):
+    """Runs a client of the tests' own (xdotool, xwininfo, ...) on display. A server that resets
+    when idle refuses connections while it resets; the tests' clients then try again, so that
+    only the program under test meets the refusal."""
+    run_args.setdefault("env", {**os.environ, "DISPLAY": display})
+    for attempt in range(attempts):
+        result = subprocess.run(command, stderr=subprocess.PIPE, **run_args)
+        said = result.stderr if isinstance(result.stderr, str) else \
+            result.stderr.decode("utf-8", "replace")
+        if result.returncode == 0 or "open display" not in said or attempt == attempts - 1:
+            break
+        time.sleep(0.02)
+    if result.returncode != 0:
+        sys.stderr.write(said)
+    if check:
+        result.check_returncode()
+    return result
+
+
+class DisplayHold:
+    """Keeps one client of the tests' own connected (xprop -spy), so that a server that resets
+    when idle does not reset while the tests' clients come and go. end() lets go."""
+
+    def __init__(self, display):
+        for _ in range(50):
+            self.proc = subprocess.Popen(
+                ["xprop", "-display", display, "-root", "-spy", "_QUARNEL_TESTS_HOLD"],
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            # It prints the property once connected; refused in a reset, it ends at once.
+            if self.proc.stdout.readline():
+                return
+            self.proc.wait()
+        raise RuntimeError("xprop could not hold the display")
+
+    def end(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait()
+        self.proc.stdout.close()
 
 
 def wait_until(predicate, timeout, interval=0.05):
@@ -142,14 +187,12 @@ class Geometry:
 
 def key(display, *keys, delay_ms=30):
     """Sends keys (X keysym names: Escape, Prior, Next, KP_Add, KP_Subtract, Return)."""
-    subprocess.run(["xdotool", "key", "--delay", str(delay_ms), *keys], check=True,
-                   env={**os.environ, "DISPLAY": display})
+    x_client(["xdotool", "key", "--delay", str(delay_ms), *keys], display, check=True)
 
 
 def move_pointer(display, x, y):
     """Without a window manager the keys go where the pointer is."""
-    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True,
-                   env={**os.environ, "DISPLAY": display})
+    x_client(["xdotool", "mousemove", str(x), str(y)], display, check=True)
 
 
 def random_palette(seed, low=0, high=63):
@@ -182,9 +225,8 @@ class Window:
 def windows(display):
     """Every window below the root, with its name (None if it has none) and its place on the
     screen, from xwininfo (it reads UTF-8 names that old xdotool misses)."""
-    out = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                         errors="replace").stdout
+    out = x_client(["xwininfo", "-display", display, "-root", "-tree"], display,
+                   stdout=subprocess.PIPE, text=True, errors="replace").stdout
     found = []
     for line in out.splitlines():
         m = _WINDOW_LINE.match(line)
@@ -217,9 +259,8 @@ def dismiss_box(display, title, timeout=20, interval=0.3, settle=0):
         if current is None:
             return True
         move_pointer(display, *current.centre())
-        subprocess.run(["xdotool", "windowfocus", current.id], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, env={**os.environ, "DISPLAY": display},
-                       timeout=10)
+        x_client(["xdotool", "windowfocus", current.id], display, stdout=subprocess.DEVNULL,
+                 timeout=10)
         key(display, "Return")
         return wait_until(lambda: find_window(display, title) is None, settle)
 
