@@ -14,7 +14,7 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 # Every program the package holds, each with its manual page packaging/<program>.1. A program
 # this build could not make is left out of the install rules together with its page, and the
 # package target then refuses (below): QUARNEL_NOT_BUILT names each such program and what it needs.
-set(QUARNEL_PACKAGE_PROGRAMS quarnel quarnel-record)
+set(QUARNEL_PACKAGE_PROGRAMS quarnel quarnel-record quarnel-convert)
 set(QUARNEL_MANUAL_PAGES)
 foreach(program ${QUARNEL_PACKAGE_PROGRAMS})
   if(TARGET ${program})
@@ -31,8 +31,10 @@ set(QUARNEL_SAMPLES_DIR ${CMAKE_INSTALL_DATADIR}/quarnel)
 file(GLOB QUARNEL_SAMPLE_PALETTES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/samples/*.pal)
 install(FILES ${QUARNEL_SAMPLE_PALETTES} DESTINATION ${QUARNEL_SAMPLES_DIR})
 
-# The menu entry, the palette file type it opens, and the icons it shows.
-install(FILES ${packaging}/quarnel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry, the palette file types it and the converter's hidden entry open (the converter
+# shows the other formats through --view), and the icons they show.
+install(FILES ${packaging}/quarnel.desktop ${packaging}/quarnel-convert.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/quarnel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
         RENAME quarnel.xml)
 install(DIRECTORY ${packaging}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
@@ -92,7 +94,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "curve and change the animation's speed.\n"
   "\n"
   "Three sample palettes come with it, and it opens .pal files from the\n"
-  "desktop's menu and file manager.")
+  "desktop's menu and file manager.\n"
+  "\n"
+  "quarnel-convert converts GIMP, JASC-PAL, RIFF, Adobe and hex palettes and\n"
+  "the palettes of PNG and GIF images to the viewer's 6-bit file and back,\n"
+  "and shows any of them in the viewer, also on a double-click.")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # Plain strip keeps the compiler's .comment notes; the packaged programs lose them too.

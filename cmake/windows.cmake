@@ -25,6 +25,9 @@ target_link_libraries(quarnel PRIVATE ddraw user32 gdi32)
 target_link_options(quarnel PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(quarnel PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# The palette converter, a console program (tools/convert).
+add_subdirectory(${CMAKE_SOURCE_DIR}/tools/convert ${CMAKE_BINARY_DIR}/tools/convert)
+
 # A console tool for the Windows tests: the program's brightness code with the platform's pow.
 add_executable(brightness_tables tests/windows/brightness_tables.cpp palette/brightness.cpp
                                  palette/work_palette.cpp)
@@ -57,7 +60,7 @@ endforeach()
 add_custom_target(quarnel_zip_texts ALL DEPENDS ${QUARNEL_ZIP_TEXTS})
 
 file(GLOB QUARNEL_SAMPLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/samples/*.pal)
-install(TARGETS quarnel RUNTIME DESTINATION .)
+install(TARGETS quarnel quarnel-convert RUNTIME DESTINATION .)
 install(FILES ${QUARNEL_ZIP_TEXTS} DESTINATION .)
 install(FILES ${QUARNEL_SAMPLES} DESTINATION samples)
 

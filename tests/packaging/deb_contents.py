@@ -17,10 +17,13 @@ ICON_SIZES = (16, 32, 48, 64, 128, 256)
 CONTENTS = [
     ("usr/bin/quarnel", EXEC),
     ("usr/bin/quarnel-record", EXEC),
+    ("usr/bin/quarnel-convert", EXEC),
     ("usr/share/applications/quarnel.desktop", DATA),
+    ("usr/share/applications/quarnel-convert.desktop", DATA),
     ("usr/share/mime/packages/quarnel.xml", DATA),
     ("usr/share/man/man1/quarnel.1.gz", DATA),
     ("usr/share/man/man1/quarnel-record.1.gz", DATA),
+    ("usr/share/man/man1/quarnel-convert.1.gz", DATA),
     ("usr/share/doc/quarnel/changelog.gz", DATA),
     ("usr/share/doc/quarnel/copyright", DATA),
     ("usr/share/doc/quarnel/README.md", DATA),

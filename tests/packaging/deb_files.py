@@ -43,11 +43,51 @@ def read(path, mode="rb"):
         return f.read()
 
 
-def desktop_entry():
+def desktop_entry(name="quarnel.desktop"):
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str
-    parser.read(root("usr/share/applications/quarnel.desktop"), encoding="utf-8")
+    parser.read(root("usr/share/applications/" + name), encoding="utf-8")
     return parser["Desktop Entry"]
+
+
+def entry_types(entry):
+    return [t for t in entry.get("MimeType", "").split(";") if t]
+
+
+class ScratchDesktop:
+    """The package's MIME definitions and desktop entries over the system's shared MIME
+    database, in a scratch data folder, as GIO reads them after the package's triggers ran."""
+
+    def __init__(self, tmp):
+        self.share = os.path.join(tmp, "share")
+        packages = os.path.join(self.share, "mime", "packages")
+        os.makedirs(packages)
+        shutil.copy("/usr/share/mime/packages/freedesktop.org.xml", packages)
+        for name in os.listdir(root("usr/share/mime/packages")):
+            shutil.copy(root("usr/share/mime/packages/" + name), packages)
+        subprocess.run(["update-mime-database", os.path.join(self.share, "mime")],
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, check=True)
+        applications = os.path.join(self.share, "applications")
+        shutil.copytree(root("usr/share/applications"), applications)
+        subprocess.run(["update-desktop-database", applications], stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT, check=True)
+        # GIO passes over an entry whose TryExec program is not on the PATH.
+        path = root("usr/bin") + os.pathsep + os.environ.get("PATH", "")
+        self.env = dict(os.environ, PATH=path, XDG_DATA_DIRS=self.share,
+                        XDG_DATA_HOME=os.path.join(tmp, "home"),
+                        XDG_CONFIG_HOME=os.path.join(tmp, "config"), XDG_CONFIG_DIRS=tmp)
+
+    def content_type(self, path):
+        out = subprocess.run(["gio", "info", "-a", "standard::content-type", path],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             env=self.env, check=True).stdout
+        return re.search(r"standard::content-type: (\S+)", out).group(1)
+
+    def default_application(self, mime_type):
+        out = subprocess.run(["gio", "mime", mime_type], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=self.env, check=True).stdout
+        found = re.search(r"Default application for .*: (\S+)", out)
+        return found.group(1) if found else out
 
 
 def png_size(path):
@@ -101,10 +141,72 @@ class DesktopEntryTest(unittest.TestCase):
                            stderr=subprocess.STDOUT, check=True)
             globs = read(os.path.join(mime, "globs2"), "r")
             pal_types = re.findall(r"^\d+:([^:]+):\*\.pal$", globs, re.M)
-            self.assertEqual(pal_types, types[:1], f"globs2: {globs}")
+            # The other types that glob *.pal are the converter's, told apart by their magic.
+            converter_types = entry_types(desktop_entry("quarnel-convert.desktop"))
+            self.assertEqual(sorted(set(pal_types) - set(converter_types)), types[:1],
+                             f"globs2: {globs}")
             for t in types:
                 self.assertTrue(os.path.exists(os.path.join(mime, t + ".xml")),
                                 f"{t} is not defined by the package")
+
+
+class ConverterEntryTest(unittest.TestCase):
+    """The converter's hidden entry: valid, not in the menu, --view on one file, for the types of
+    the other palette formats, defined by the package only where the shared database lacks them;
+    and the file types a file manager finds for real palettes, with the entry each opens in."""
+    name = "quarnel-convert.desktop"
+
+    def test_valid_hidden_and_its_command(self):
+        run = subprocess.run(["desktop-file-validate", root("usr/share/applications/" + self.name)],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.assertEqual((run.returncode, run.stdout), (0, ""))
+        entry = desktop_entry(self.name)
+        self.assertEqual(entry.get("NoDisplay"), "true")
+        self.assertEqual(shlex.split(entry.get("Exec", "")), ["quarnel-convert", "--view", "%f"])
+        self.assertTrue(os.access(root("usr/bin/" + entry.get("TryExec")), os.X_OK))
+        self.assertEqual(entry.get("Icon"), desktop_entry().get("Icon"))
+
+    def test_types_defined_only_where_the_shared_database_lacks_them(self):
+        shared = read("/usr/share/mime/packages/freedesktop.org.xml", "r")
+        defined = ElementTree.parse(root("usr/share/mime/packages/quarnel.xml")).getroot()
+        namespace = "{http://www.freedesktop.org/standards/shared-mime-info}"
+        ours = [t.get("type") for t in defined.iter(namespace + "mime-type")]
+        types = entry_types(desktop_entry(self.name))
+        self.assertEqual(sorted(ours), sorted(types + entry_types(desktop_entry())))
+        for t in ours:
+            with self.subTest(type=t):
+                self.assertNotIn(f'type="{t}"', shared)
+
+    def test_palettes_get_their_types_and_open_in_their_entries(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            desktop = ScratchDesktop(tmp)
+            files = os.path.join(tmp, "files")
+            os.mkdir(files)
+            convert = root("usr/bin/quarnel-convert")
+            gimp = os.path.join(files, "Ega.gpl")
+            shutil.copy("/usr/share/gimp/2.0/palettes/Ega.gpl", gimp)
+            made = {"jasc.pal": "jasc", "riff.pal": "riff", "table.act": "act",
+                    "bom.pal": None}
+            for name, to in made.items():
+                if to:
+                    subprocess.run([convert, gimp, os.path.join(files, name), "--to", to],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            with open(os.path.join(files, "bom.pal"), "wb") as f:
+                f.write(b"\xef\xbb\xbfJASC-PAL\r\n0100\r\n1\r\n1 2 3\r\n")
+            shutil.copy(root("usr/share/quarnel/rainbow.pal"), os.path.join(files, "six.pal"))
+            expected = {
+                "Ega.gpl": ("application/x-gimp-palette", self.name),
+                "jasc.pal": ("application/x-jasc-palette", self.name),
+                "bom.pal": ("application/x-jasc-palette", self.name),
+                "riff.pal": ("application/x-riff-palette", self.name),
+                "table.act": ("application/x-adobe-color-table", self.name),
+                # The viewer's own file has no magic: a .pal that is none of the others.
+                "six.pal": ("application/x-quarnel-palette", "quarnel.desktop"),
+            }
+            for name, (mime_type, entry) in expected.items():
+                with self.subTest(file=name):
+                    self.assertEqual(desktop.content_type(os.path.join(files, name)), mime_type)
+                    self.assertEqual(desktop.default_application(mime_type), entry)
 
 
 class ManualPageTest(unittest.TestCase):
@@ -201,6 +303,34 @@ class RecordManualPageTest(ManualPageTest):
         files = files[files.index("\nFILES\n"):]
         self.assertIn("/usr/share/quarnel/", files)
         self.assertTrue(os.path.isdir(root("usr/share/quarnel")))
+
+
+class ConvertManualPageTest(ManualPageTest):
+    """The converter's page: the same checks of form, every option and format its help names,
+    and every exit status."""
+    page = "usr/share/man/man1/quarnel-convert.1.gz"
+    sections = ["NAME", "SYNOPSIS", "DESCRIPTION", "FORMATS", "OPTIONS", "MESSAGES",
+                "EXIT STATUS", "FILES"]
+
+    def test_every_message_the_viewer_shows(self):
+        text = " ".join(self.rendered().split())
+        usage = subprocess.run([root("usr/bin/quarnel-convert"), "--help"],
+                               stdout=subprocess.PIPE, text=True, check=True).stdout
+        options = set(re.findall(r"--[a-z]+", usage))
+        self.assertGreaterEqual(options, {"--from", "--to", "--depth", "--name", "--view"})
+        for option in options:
+            with self.subTest(option=option):
+                self.assertIn(option, text)
+        formats = re.search(r"formats: ([a-z ]+);", usage).group(1).split()
+        self.assertEqual(len(formats), 7)
+        for name in formats + ["png", "gif"]:
+            with self.subTest(format=name):
+                self.assertRegex(text, rf"FORMATS.* {name} ")
+        for status in "0123":
+            with self.subTest(status=status):
+                self.assertRegex(text, rf"EXIT STATUS.* {status} [A-Z]")
+
+    test_files_are_the_packages_samples = RecordManualPageTest.test_files_are_the_packages_samples
 
 
 class DocumentsTest(unittest.TestCase):

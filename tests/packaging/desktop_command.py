@@ -21,10 +21,10 @@ import viewer_checks as vc  # noqa: E402
 ROOT = None
 
 
-def entry_command():
+def entry_command(name="quarnel.desktop"):
     parser = configparser.ConfigParser(interpolation=None)
     parser.optionxform = str
-    parser.read(os.path.join(ROOT, "usr/share/applications/quarnel.desktop"), encoding="utf-8")
+    parser.read(os.path.join(ROOT, "usr/share/applications", name), encoding="utf-8")
     return shlex.split(parser["Desktop Entry"]["Exec"])
 
 
@@ -51,6 +51,31 @@ class DesktopCommandTest(vc.ViewerCase):
                 self.wait_picture(server, proc, want)
                 self.quit_with_escape(server, proc)
                 self.assert_desktop_back(server, windows_before, image_before)
+
+    def test_converter_entry_shows_a_gimp_palette(self):
+        """The hidden entry's command on a palette GIMP ships: the viewer beside the converter
+        shows it converted by the shift rule, Esc gives 0, and no temporary file is left."""
+        bin_dir = os.path.join(ROOT, "usr/bin")
+        path = bin_dir + os.pathsep + os.environ.get("PATH", "")
+        command = entry_command("quarnel-convert.desktop")
+        self.assertEqual(shutil.which(command[0], path=path),
+                         os.path.join(bin_dir, "quarnel-convert"))
+        gimp = "/usr/share/gimp/2.0/palettes/Ega.gpl"
+        colours = []
+        with open(gimp) as f:
+            for line in f.read().splitlines()[1:]:
+                fields = line.split()
+                if len(fields) >= 3 and all(v.isdigit() for v in fields[:3]):
+                    colours += [min(63, (int(v) + 2) // 4) for v in fields[:3]]
+        six_bit = bytes(colours[:768]).ljust(768, b"\0")
+        private = os.path.join(self.tmp, "private")
+        os.mkdir(private)
+        server = self.xvfb(640, 480)
+        argv = [gimp if a == "%f" else a for a in command]
+        proc = self.launch(server, command=argv, env=server.env(PATH=path, TMPDIR=private))
+        self.wait_picture(server, proc, picture_model.fixed_colours(six_bit))
+        self.quit_with_escape(server, proc)
+        self.assertEqual(os.listdir(private), [])
 
 
 if __name__ == "__main__":

@@ -55,16 +55,18 @@ class PartialBuildTest(unittest.TestCase):
         self.assertLessEqual(named, set(lines[0].split()))
 
     def test_no_manual_page_without_its_program(self):
-        # The viewer is the one made by the main build: these are the install rules' checks,
-        # not the compiler's.
-        shutil.copy2(os.path.join(ARGS.build, "quarnel"), os.path.join(self.build, "quarnel"))
+        # The viewer and the converter (which needs no library, so every build has it) are the
+        # ones made by the main build: these are the install rules' checks, not the compiler's.
+        for program in ("quarnel", "quarnel-convert"):
+            shutil.copy2(os.path.join(ARGS.build, program), os.path.join(self.build, program))
         prefix = os.path.join(ARGS.work, "prefix")
         install = run(["cmake", "--install", self.build, "--prefix", prefix])
         self.assertEqual(install.returncode, 0, install.stdout)
         installed = files_under(prefix)
-        self.assertEqual([f for f in installed if f.startswith("bin/")], ["bin/quarnel"])
+        self.assertEqual([f for f in installed if f.startswith("bin/")],
+                         ["bin/quarnel", "bin/quarnel-convert"])
         self.assertEqual([f for f in installed if f.startswith("share/man/")],
-                         ["share/man/man1/quarnel.1.gz"])
+                         ["share/man/man1/quarnel-convert.1.gz", "share/man/man1/quarnel.1.gz"])
 
 
 class StagedProgramsTest(unittest.TestCase):

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the unit tests, the SDL device's tests (on SDL's offscreen driver, so no display is needed)
-# and quarnel-record's tests of the sanitizer build (scripts/build-sanitize.sh). Every sanitizer
+# Runs the unit tests, the SDL device's tests (on SDL's offscreen driver, so no display is needed),
+# quarnel-record's and quarnel-convert's tests of the sanitizer build (scripts/build-sanitize.sh). Every sanitizer
 # report aborts its process, and reports also go to files, so one that a test swallows (a child
 # process, an expected failure) still fails this run.
 # Usage: run_sanitized.sh SANITIZE_BUILD_DIR
@@ -20,10 +20,11 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stac
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
 export LSAN_OPTIONS="log_path=$reports/lsan"
 
-labels="unit sdl record"
+labels="unit sdl record convert"
 log=$reports/ctest.log
-ctest --test-dir "$dir" -L "$(echo $labels | tr ' ' '|')" --no-tests=error --output-on-failure -V \
-    >"$log" 2>&1
+# The em++ check compiles for the browser; nothing of it runs here.
+ctest --test-dir "$dir" -L "$(echo $labels | tr ' ' '|')" -E 'formats_build_with_emscripten' \
+    --no-tests=error --output-on-failure -V >"$log" 2>&1
 status=$?
 # Every label ran: a group that a build left out (quarnel-record without libpng) is a failure.
 for label in $labels; do

@@ -14,6 +14,7 @@ import zipfile
 from contextlib import redirect_stdout
 
 import check_pe
+import pe_file
 
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 VERSION = "1.0.0.0"
@@ -22,6 +23,7 @@ ZIP = BUILT_EXE = STATE = None
 # Every file the zip must hold, and where its content comes from.
 CONTENTS = {
     "quarnel.exe": "the 32-bit viewer",
+    "quarnel-convert.exe": "the 32-bit palette converter",
     "README.txt": "packaging/windows/README.txt.in",
     "LICENSE.txt": "LICENSE",
     "samples/grey.pal": "samples/grey.pal",
@@ -40,6 +42,8 @@ README_MUST_SAY = [
     "Page Down",
     "keypad +",
     "keypad -",
+    "quarnel-convert.exe --view palette.gpl",
+    "quarnel-convert.exe palette.gpl palette.pal",
 ]
 # Notepad does not wrap by default.
 README_WIDTH = 79
@@ -115,6 +119,13 @@ class ZipContentsTests(unittest.TestCase):
             if name.startswith("samples/"):
                 with self.subTest(sample=name):
                     self.assertEqual(self.read(name), source_text(source))
+
+    def test_converter_is_a_32_bit_console_program_without_dlls(self):
+        pe = pe_file.read(os.path.join(extracted_dir(STATE), "quarnel-convert.exe"))
+        self.assertEqual(hex(pe.machine), hex(pe_file.MACHINE_I386))
+        self.assertEqual(pe.subsystem, pe_file.SUBSYSTEM_WINDOWS_CUI)
+        dlls = {name.lower() for name in pe.imported_dlls()}
+        self.assertEqual(sorted(dlls - {"kernel32.dll", "msvcrt.dll"}), [])
 
     def test_exe_passes_the_pe_checks(self):
         out = io.StringIO()

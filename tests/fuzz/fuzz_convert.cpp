@@ -1,0 +1,78 @@
+// libFuzzer target over every palette reader: one input is a file, given to each reader and to the
+// format detection. What must hold whatever the file: a reader keeps at most 256 colours at its
+// format's depth and counts at least those; a palette read is written by every writer and read
+// back as the same colours; a conversion to the viewer's file is always 768 bytes. Any breach
+// traps. The readers run under the address and undefined-behaviour sanitizers here.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tools/convert/conversion.h"
+#include "tools/convert/formats.h"
+
+namespace {
+
+using convert::format;
+
+const format all_formats[] = {format::vga, format::raw, format::act, format::jasc, format::riff,
+                              format::gpl, format::hex, format::png, format::gif};
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        fprintf(stderr, "fuzz invariant broken: %s\n", what);
+        __builtin_trap();
+    }
+}
+
+// Every writable format takes the palette at its depth; reading the bytes gives the colours back
+// (the 256-entry tables filled with black).
+void check_round_trips(const convert::palette& p) {
+    for (format to : all_formats) {
+        if (!convert::writable(to))
+            continue;
+        for (convert::depth_rule rule : {convert::depth_rule::shift, convert::depth_rule::scale}) {
+            convert::conversion c = convert::convert_palette(p, to, rule, "fuzz");
+            if (to == format::vga || to == format::raw)
+                check(c.bytes.size() == 768, "a table is 768 bytes");
+            convert::palette back;
+            std::string error;
+            check(convert::read_palette(to, c.bytes, back, error), "a written palette reads back");
+            check(back.bits == convert::format_bits(to), "read back at the format's depth");
+            size_t kept = p.colours.size();
+            check(back.colours.size() == (to == format::vga || to == format::raw ? 256 : kept),
+                  "read back with its count");
+            if (convert::format_bits(to) == p.bits) {
+                for (size_t i = 0; i < kept; ++i)
+                    check(back.colours[i] == p.colours[i] ||
+                              (p.bits == 6 && !(p.colours[i].r < 64 && p.colours[i].g < 64 &&
+                                                p.colours[i].b < 64)),
+                          "the same colours back");
+            }
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    convert::bytes_in in(data, size);
+    std::string note;
+    std::optional<format> found = convert::detect_format(in, note);
+    for (format f : all_formats) {
+        convert::palette p;
+        std::string error;
+        if (!convert::read_palette(f, in, p, error)) {
+            check(!error.empty(), "a refusal says why");
+            continue;
+        }
+        check(!p.colours.empty() && p.colours.size() <= convert::max_colours, "1 to 256 colours");
+        check(p.found >= p.colours.size(), "every colour counted");
+        check(p.bits == convert::format_bits(f), "read at the format's depth");
+        check_round_trips(p);
+    }
+    convert::reading r;
+    std::string error;
+    if (convert::read_any(in, std::nullopt, r, error))
+        check(found.has_value() && r.from == *found, "read as the format detected");
+    return 0;
+}
