@@ -17,7 +17,5 @@ target_include_directories(quarnel_core PUBLIC ${CMAKE_SOURCE_DIR})
 add_subdirectory(platform/memory)
 add_subdirectory(platform/record)
 # The palette formats for the page's conversions; quarnel-convert itself is not built here.
-if(EXISTS ${CMAKE_SOURCE_DIR}/tools/convert/CMakeLists.txt)
-  add_subdirectory(tools/convert EXCLUDE_FROM_ALL)
-endif()
+add_subdirectory(tools/convert EXCLUDE_FROM_ALL)
 add_subdirectory(platform/web)

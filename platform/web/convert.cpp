@@ -8,11 +8,8 @@
 
 #include <emscripten.h>
 
-// Without tools/convert in the tree (QUARNEL_WEB_FORMATS 0) every file is used as it is.
-#if QUARNEL_WEB_FORMATS
 #include "tools/convert/conversion.h"
 #include "tools/convert/formats.h"
-#endif
 
 namespace {
 
@@ -30,7 +27,6 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int quarnel_convert(const uint8_t* data, int size) {
     converted.clear();
     note.clear();
-#if QUARNEL_WEB_FORMATS
     convert::bytes_in in(data, size > 0 ? size_t(size) : 0);
     std::string guess;
     std::optional<convert::format> found = convert::detect_format(in, guess);
@@ -47,11 +43,6 @@ EMSCRIPTEN_KEEPALIVE int quarnel_convert(const uint8_t* data, int size) {
     for (const std::string& loss : done.losses)
         note += "; " + loss;
     return 1;
-#else
-    (void)data;
-    (void)size;
-    return 0;
-#endif
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* quarnel_converted() {
