@@ -18,6 +18,8 @@ if [ "${1:-}" != "--run" ]; then
     # every display mode change fails.
     libxrandr2:i386 libxrender1:i386 libxinerama1:i386 libxxf86vm1:i386 libxi6:i386
     libxcursor1:i386 libxcomposite1:i386 libxfixes3:i386
+    # The browser build (scripts/build-web.sh) and its tests in headless Chromium.
+    emscripten chromium chromium-driver python3-selenium
   )
 fi
 

@@ -1,0 +1,21 @@
+# The browser build, with Debian's Emscripten (emcmake cmake -S . -B build/web): the same program
+# code on the web device (platform/web/), the static site in build/web/site and its zip (the
+# package target); and a wasm build of the recording device that the exactness test runs under
+# node.
+
+# Debian's emscripten optimises a link with its JS optimiser, which needs Debian's acorn.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+add_library(quarnel_core OBJECT
+  ${QUARNEL_PROGRAM_SOURCES}
+  platform/arguments.cpp
+  platform/files.cpp
+  platform/windows.cpp
+)
+target_include_directories(quarnel_core PUBLIC ${CMAKE_SOURCE_DIR})
+
+add_subdirectory(platform/memory)
+add_subdirectory(platform/record)
+# The palette formats for the page's conversions; quarnel-convert itself is not built here.
+add_subdirectory(tools/convert EXCLUDE_FROM_ALL)
+add_subdirectory(platform/web)
