@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """quarnel-convert --view on private X servers: a palette of another format shown by the real
 viewer with its converted colours exactly, the private temporary 6-bit file there while the
-viewer runs and gone after it, and the viewer's exit status passed on."""
+viewer runs and gone after it, and the viewer's exit status passed on. Its failures, which a
+double-click's standard error would lose, shown in an error box; on a terminal, only there."""
 import os
+import pty
 import random
 import shutil
 import signal
@@ -92,18 +94,154 @@ class ConvertViewTest(vc.ViewerCase):
         self.assertEqual(proc.wait(20), 0, proc.stderr())
         self.assertEqual(self.temporary_files(), [])
 
-    def test_no_viewer_anywhere_is_a_failure_with_no_file_left(self):
-        alone = os.path.join(self.tmp, "bin")
-        os.mkdir(alone)
-        shutil.copy(self.convert, alone)
+    def test_no_viewer_anywhere_without_a_display_is_said_on_stderr(self):
+        alone = self.tool_alone()
         path = vc.write_file(os.path.join(self.tmp, "e2e.hex"), b"ff0000\n")
-        done = subprocess.run([os.path.join(alone, "quarnel-convert"), "--view", path],
-                              env={**os.environ, "PATH": alone, "TMPDIR": self.private_tmp},
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        # Standard error is a pipe: the box is tried, finds no display, and the words stay there.
+        done = subprocess.run([alone, "--view", path],
+                              env={**env, "PATH": os.path.dirname(alone),
+                                   "TMPDIR": self.private_tmp},
                               capture_output=True, text=True, timeout=30)
         self.assertEqual(done.returncode, 3, done.stderr)
         self.assertIn("quarnel-convert: cannot start the viewer (quarnel, looked for on the PATH)",
                       done.stderr)
         self.assertEqual(self.temporary_files(), [])
+
+    def test_a_warning_opens_the_viewer_without_a_box(self):
+        path = vc.write_file(os.path.join(self.tmp, "e2e.hex"), b"ff0000\n")
+        server = self.xvfb()
+        proc = self.show(server, [self.convert, "--view", path], bytes([63, 0, 0]) + bytes(765))
+        self.assertIsNone(find_box(server), "a box for a warning")
+        self.quit_with_escape(server, proc)
+        self.assertIn("quarnel-convert: ", proc.stderr())
+        self.assertEqual(self.temporary_files(), [])
+
+    # ---- Failures: the tool's own, before any viewer runs ----
+
+    def tool_alone(self):
+        """A copy of the tool with no viewer beside it."""
+        alone = os.path.join(self.tmp, "bin")
+        os.makedirs(alone, exist_ok=True)
+        shutil.copy(self.convert, alone)
+        return os.path.join(alone, "quarnel-convert")
+
+    def failure_cases(self):
+        """(name, command, extra environment, the message without the tool's name)."""
+        garbage = vc.write_file(os.path.join(self.tmp, "garbage.xyz"), b"\x01garbage\xff" * 9)
+        missing = os.path.join(self.tmp, "missing.gpl")
+        folder = os.path.join(self.tmp, "folder.gpl")
+        os.makedirs(folder, exist_ok=True)
+        # 256 colours that 6 bits keep apart: nothing lost or filled, so the failure is all it says.
+        good = vc.write_file(os.path.join(self.tmp, "good.hex"), b"".join(
+            b"%02x%02x00\n" % (i % 64 * 4, i // 64 * 4) for i in range(256)))
+        alone = self.tool_alone()
+        return [
+            ("garbage", [self.convert, "--view", garbage], {},
+             f"cannot read '{garbage}': not a palette format this tool knows; give --from FORMAT"),
+            ("missing", [self.convert, "--view", missing], {},
+             f"cannot open '{missing}': No such file or directory"),
+            ("folder", [self.convert, "--view", folder], {},
+             f"'{folder}' is a folder, not a palette file"),
+            ("no viewer", [alone, "--view", good], {"PATH": os.path.dirname(alone)},
+             "cannot start the viewer (quarnel, looked for on the PATH): "
+             "No such file or directory"),
+            ("no temporary file", [self.convert, "--view", good],
+             {"TMPDIR": os.path.join(self.tmp, "no-such-folder")},
+             "cannot make a temporary file for the viewer: No such file or directory"),
+        ]
+
+    def start_failing(self, server, command, extra):
+        env = server.env(TMPDIR=self.private_tmp)
+        env.update(extra)
+        return self.launch(server, command=command, env=env)
+
+    def test_failures_show_an_error_box_when_stderr_is_a_file(self):
+        server = self.xvfb()
+        for name, command, extra, message in self.failure_cases():
+            with self.subTest(name), self.scope():
+                # The reference box has the same caption: made while no other is up.
+                self.reference_box(server, "error", BOX_CAPTION, message)
+                proc = self.start_failing(server, command, extra)
+                box = self.box_picture(server, BOX_CAPTION)
+                self.assertTrue(proc.running(), "the tool did not wait for the box")
+                self.assert_box_says(server, box, "error", BOX_CAPTION, message)
+                self.assertTrue(e2elib.dismiss_box(server.display, BOX_CAPTION),
+                                "Return did not dismiss the box")
+                self.assertEqual(proc.wait(20), 3, proc.stderr())
+                self.assertEqual(proc.stderr(), f"quarnel-convert: {message}\n")
+                self.assertEqual(self.temporary_files(), [], "a temporary file is left")
+
+    def test_failures_on_a_terminal_are_said_there_without_a_box(self):
+        server = self.xvfb()
+        for name, command, extra, message in self.failure_cases():
+            with self.subTest(name):
+                master, slave = pty.openpty()
+                env = server.env(TMPDIR=self.private_tmp)
+                env.update(extra)
+                proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=slave,
+                                        start_new_session=True)
+                os.close(slave)
+                try:
+                    # Nobody answers a box here: the tool ends by itself only if it showed none.
+                    code = proc.wait(20)
+                except subprocess.TimeoutExpired:
+                    box = find_box(server)
+                    os.killpg(proc.pid, signal.SIGKILL)
+                    proc.wait()
+                    os.close(master)
+                    self.fail(f"the tool did not end (box: {box})")
+                said = read_terminal(master)
+                self.assertEqual(code, 3, said)
+                self.assertEqual(said, f"quarnel-convert: {message}\r\n")
+                self.assertIsNone(find_box(server))
+                self.assertEqual(self.temporary_files(), [])
+
+    def test_a_signal_during_the_box_ends_the_tool_and_the_box(self):
+        server = self.xvfb()
+        name, command, extra, message = self.failure_cases()[0]
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(sig.name), self.scope():
+                proc = self.start_failing(server, command, extra)
+                self.assertTrue(e2elib.wait_until(lambda: find_box(server), 20), "no box")
+                proc.signal(sig)
+                self.assertEqual(proc.wait(20), 3, proc.stderr())
+                self.assertTrue(e2elib.wait_until(lambda: find_box(server) is None, 10),
+                                "the box is left on the screen")
+                self.assertTrue(e2elib.wait_until(lambda: not group_alive(proc.pid), 10),
+                                "a process of the tool is left")
+                self.assertEqual(proc.stderr(), f"quarnel-convert: {message}\n")
+
+
+BOX_CAPTION = "quarnel-convert"
+
+
+def find_box(server):
+    return e2elib.find_window(server.display, BOX_CAPTION)
+
+
+def group_alive(pgid):
+    try:
+        os.killpg(pgid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+def read_terminal(master):
+    """Everything written to the pty, its writer gone."""
+    out = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # EIO once the other side is closed
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    return out.decode("utf-8", "replace")
 
 
 if __name__ == "__main__":

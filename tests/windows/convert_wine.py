@@ -1,7 +1,8 @@
 """quarnel-convert.exe under Wine against the Linux build of the same sources: GIMP palettes that
 Debian ships converted to each format give the same bytes, the same exit codes and the same
 messages; and --view runs the viewer beside it on the converted colours, exactly, and deletes its
-temporary file when Esc has ended the viewer with 0. Runs the build the Wine checks chose (target.json: the 32-bit one where this machine
+temporary file when Esc has ended the viewer with 0; its failure, with standard error where nobody
+reads it, also in an error box. Runs the build the Wine checks chose (target.json: the 32-bit one where this machine
 runs it, else the x86-64 stand-in), whose converter lies beside its viewer.
 
 Usage: convert_wine.py STATE_DIR LINUX_QUARNEL_CONVERT
@@ -118,6 +119,26 @@ class ConvertUnderWine(unittest.TestCase):
                 self.assertEqual(run.wait(30), 0, run.stderr()[-500:])
             winelib.wait_for_wineserver(prefix)
         self.assertEqual(left(), before, "the temporary file is left")
+
+    def test_view_failure_shows_an_error_box_when_stderr_is_not_a_console(self):
+        target = winelib.Target.load(os.path.join(STATE, winelib.TARGET_FILE))
+        exe = os.path.join(os.path.dirname(target.exe), "quarnel-convert.exe")
+        prefix = os.path.join(STATE, "prefix")
+        caption = "quarnel-convert"
+        with tempfile.TemporaryDirectory() as tmp:
+            missing = "Z:" + os.path.join(tmp, "missing.gpl").replace("/", "\\")
+            with e2elib.Xvfb(640, 480, 24) as x:
+                # Standard error goes to a file: no console shows the message.
+                command = [target.loader, exe, "--view", missing]
+                with e2elib.Process(command, env=winelib.wine_env(prefix, x.display)) as run:
+                    box = e2elib.wait_until(
+                        lambda: e2elib.find_window(x.display, caption) or not run.running(), 60)
+                    self.assertTrue(run.running(), run.stderr()[-500:])
+                    self.assertIsNotNone(box, "no box")
+                    self.assertTrue(e2elib.dismiss_box(x.display, caption), "the box stayed")
+                    self.assertEqual(run.wait(30), 3, run.stderr()[-500:])
+                    self.assertIn(f"quarnel-convert: cannot open '{missing}': ", run.stderr())
+                winelib.wait_for_wineserver(prefix)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "tools/common/output_file.h"
 #include "tools/common/report.h"
 #include "tools/convert/conversion.h"
+#include "tools/convert/failure_box.h"
 #include "tools/convert/formats.h"
 #include "tools/convert/input.h"
 #include "tools/convert/options.h"
@@ -20,26 +21,24 @@ std::string base_name(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Reads and converts the input; false after saying why (status_failed).
-bool convert_input(const convert::options& o, convert::reading& read, convert::conversion& result) {
+// Reads and converts the input; false with the reason in error.
+bool convert_input(const convert::options& o, convert::reading& read, convert::conversion& result,
+                   std::string& error) {
     convert::bytes_out bytes;
     bool cut = false;
-    std::string error;
-    if (!convert::read_input(o.input, bytes, cut, error)) {
-        tools::failure(error);
+    if (!convert::read_input(o.input, bytes, cut, error))
         return false;
-    }
     bool read_ok = convert::read_any(bytes, o.from, read, error);
     // Only a PNG's or GIF's palette may be read from the start of a larger file: it comes before
     // the image data. Every other format must fit whole.
     bool chunked = read.from == convert::format::png || read.from == convert::format::gif;
     if (cut && (!read_ok || !chunked)) {
-        tools::failure("'" + o.input + "' is larger than a palette file can be (more than " +
-                       std::to_string(convert::input_limit >> 20) + " MB)");
+        error = "'" + o.input + "' is larger than a palette file can be (more than " +
+                std::to_string(convert::input_limit >> 20) + " MB)";
         return false;
     }
     if (!read_ok) {
-        tools::failure("cannot read '" + o.input + "': " + error);
+        error = "cannot read '" + o.input + "': " + error;
         return false;
     }
     std::string name = o.name ? *o.name : read.p.name.empty() ? base_name(o.input) : "";
@@ -71,12 +70,12 @@ int main(int argc, char** argv) {
     }
     convert::reading read;
     convert::conversion result;
-    if (!convert_input(o, read, result))
-        return tools::status_failed;
+    if (!convert_input(o, read, result, error))
+        return o.view ? convert::view_failure(error) : tools::failure(error);
     if (o.view) {
         say_losses(read, result);
         int status = convert::view_palette(result.bytes, error);
-        return status < 0 ? tools::failure(error) : status;
+        return status < 0 ? convert::view_failure(error) : status;
     }
     tools::output_file out;
     if (!out.open(o.output, error) || !out.commit(result.bytes, error))
