@@ -1,4 +1,5 @@
 #include "tools/common/output_file.h"
+#include "tools/common/write_all.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,19 +51,6 @@ void folder_and_name(const std::string& path, std::string& folder, std::string& 
         folder = slash == 0 ? "/" : path.substr(0, slash);
         name = path.substr(slash + 1);
     }
-}
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -151,6 +139,19 @@ bool output_file::commit(const std::vector<uint8_t>& bytes, std::string& error) 
     }
     pending_path[0] = '\0';
     committed = true;
+    return true;
+}
+
+bool write_all(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
     return true;
 }
 

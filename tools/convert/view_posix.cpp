@@ -1,4 +1,5 @@
 #include "tools/convert/view.h"
+#include "tools/common/write_all.h"
 
 #include <cerrno>
 #include <csignal>
@@ -26,19 +27,6 @@ void forward_to_viewer(int signal_number) {
         kill(pid_t(viewer_pid), signal_number);
 }
 
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 bool make_temporary(const bytes_out& bytes, std::string& path, std::string& error) {
     const char* folder = std::getenv("TMPDIR");
     path = std::string(folder && *folder ? folder : "/tmp") + "/quarnel-convert-XXXXXX.pal";
@@ -53,7 +41,7 @@ bool make_temporary(const bytes_out& bytes, std::string& path, std::string& erro
     }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
-    bool written = write_all(fd, bytes.data(), bytes.size());
+    bool written = tools::write_all(fd, bytes.data(), bytes.size());
     int why = errno;
     sigaction(SIGXFSZ, &previous, nullptr);
     if (close(fd) != 0 || !written) {
