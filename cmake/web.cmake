@@ -6,15 +6,7 @@
 # Debian's emscripten optimises a link with its JS optimiser, which needs Debian's acorn.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-add_library(quarnel_core OBJECT
-  ${QUARNEL_PROGRAM_SOURCES}
-  platform/arguments.cpp
-  platform/files.cpp
-  platform/windows.cpp
-)
-target_include_directories(quarnel_core PUBLIC ${CMAKE_SOURCE_DIR})
-
-add_subdirectory(platform/memory)
+# quarnel_core and the in-memory DirectDraw come from the top-level CMakeLists.txt.
 add_subdirectory(platform/record)
 # The palette formats for the page's conversions; quarnel-convert itself is not built here.
 add_subdirectory(tools/convert EXCLUDE_FROM_ALL)

@@ -40,4 +40,8 @@ HWND FocusWindow();
 // Forgets every class, window and message: tests start each run of WinMain from nothing.
 void Reset();
 
+// Keeps argc and argv as the program's __argc and __argv and calls WinMain with the command line
+// after the program's name; returns WinMain's result. The vector must outlive the run.
+int RunWinMain(int argc, char** argv);
+
 } // namespace layer

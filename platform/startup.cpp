@@ -3,8 +3,8 @@
 // command on Linux is expected to; the program's own code never sees them.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
+#include "platform/device.h"
 #include "platform/win32.h"
 
 namespace {
@@ -44,13 +44,5 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
-    __argc = argc;
-    __argv = argv;
-    // WinMain's command line is everything after the program's own name.
-    static std::string command_line;
-    for (int i = 1; i < argc; ++i)
-        command_line += (i > 1 ? " " : "") + std::string(argv[i]);
-    // Any address will do as the module instance; the program only hands it back to the layer.
-    static int module;
-    return WinMain(reinterpret_cast<HINSTANCE>(&module), NULL, command_line.data(), SW_SHOWNORMAL);
+    return layer::RunWinMain(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include "tools/record/gif_writer.h"
 #include "tools/record/options.h"
 #include "tools/record/png_writer.h"
+#include "platform/device.h"
 #include "platform/record/record_device.h"
 #include "tools/common/output_file.h"
 #include "tools/common/report.h"
@@ -34,10 +35,7 @@ int run_viewer(const std::string& palette) {
     vector[0] = program.data();
     vector[1] = path.data();
     vector[2] = nullptr;
-    __argc = 2;
-    __argv = vector;
-    static int module; // any address will do as the module instance
-    return WinMain(reinterpret_cast<HINSTANCE>(&module), NULL, path.data(), SW_SHOWNORMAL);
+    return layer::RunWinMain(2, vector);
 }
 
 } // namespace
