@@ -60,7 +60,7 @@ std::string png_without_palette() {
 class CommandLine : public testing::TestWithParam<CliCase> {
   protected:
     void SetUp() override {
-        folder = runner::make_folder();
+        folder = MakeScratchDir();
         runner::write_file(folder + "/six.gpl", gpl_of(256, six_r, six_g, six_b));
         runner::write_file(folder + "/small.gpl", gpl_of(16, six_r, six_g, six_b));
         runner::write_file(folder + "/big.gpl", gpl_of(300, six_r, six_g, six_b));
@@ -81,9 +81,9 @@ class CommandLine : public testing::TestWithParam<CliCase> {
         int fd = open((folder + "/huge.pal").c_str(), O_WRONLY | O_CREAT, 0644);
         EXPECT_EQ(ftruncate(fd, off_t(1) << 30), 0);
         close(fd);
-        before = runner::list(folder);
+        before = ListDir(folder);
     }
-    void TearDown() override { runner::remove_folder(folder); }
+    void TearDown() override { RemoveScratchDir(folder); }
     std::string folder;
     std::vector<std::string> before;
 };
@@ -111,7 +111,7 @@ TEST_P(CommandLine, StatusMessagesAndWhatIsLeft) {
     std::vector<std::string> want = before;
     want.insert(want.end(), c.left.begin(), c.left.end());
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(runner::list(folder), want);
+    EXPECT_EQ(ListDir(folder), want);
 }
 
 const CliCase cases[] = {
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(Convert, CommandLine, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 convert::palette read_file(convert::format f, const std::string& path) {
-    std::string text = runner::slurp(path);
+    std::string text = ReadWhole(path);
     convert::palette p;
     std::string error;
     EXPECT_TRUE(convert::read_palette(f, convert::bytes_out(text.begin(), text.end()), p, error))
@@ -313,10 +313,10 @@ convert::palette read_file(convert::format f, const std::string& path) {
 // The 6-bit file holds the GIMP palette's components divided by 4; back to GIMP's format they are
 // the same colours again, under the name given.
 TEST(Output, TheBytesWritten) {
-    std::string folder = runner::make_folder();
+    std::string folder = MakeScratchDir();
     runner::write_file(folder + "/six.gpl", gpl_of(256, six_r, six_g, six_b));
     ASSERT_EQ(runner::run({"six.gpl", "six.pal"}, folder).status, 0);
-    std::string vga = runner::slurp(folder + "/six.pal");
+    std::string vga = ReadWhole(folder + "/six.pal");
     ASSERT_EQ(vga.size(), 768u);
     for (size_t i = 0; i < 256; ++i) {
         EXPECT_EQ(uint8_t(vga[3 * i]), six_r(i) / 4) << i;
@@ -331,33 +331,33 @@ TEST(Output, TheBytesWritten) {
     // The default name is the input's own, else its file name.
     ASSERT_EQ(runner::run({"six.pal", "named.gpl"}, folder).status, 0);
     EXPECT_EQ(read_file(convert::format::gpl, folder + "/named.gpl").name, "six");
-    runner::remove_folder(folder);
+    RemoveScratchDir(folder);
 }
 
 // An existing output is replaced; the output may be the input itself.
 TEST(Output, ReplacesAndMayBeTheInput) {
-    std::string folder = runner::make_folder();
+    std::string folder = MakeScratchDir();
     runner::write_file(folder + "/p.hex", "ff0000\n00ff00\n");
     runner::write_file(folder + "/p.act", "old");
     ASSERT_EQ(runner::run({"p.hex", "p.act"}, folder).status, 0);
-    EXPECT_EQ(runner::slurp(folder + "/p.act").size(), 772u);
+    EXPECT_EQ(ReadWhole(folder + "/p.act").size(), 772u);
     ASSERT_EQ(runner::run({"p.hex", "p.hex", "--to", "jasc"}, folder).status, 0);
-    EXPECT_EQ(runner::slurp(folder + "/p.hex"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
-    EXPECT_EQ(runner::list(folder), (std::vector<std::string>{"p.act", "p.hex"}));
-    runner::remove_folder(folder);
+    EXPECT_EQ(ReadWhole(folder + "/p.hex"), "JASC-PAL\r\n0100\r\n2\r\n255 0 0\r\n0 255 0\r\n");
+    EXPECT_EQ(ListDir(folder), (std::vector<std::string>{"p.act", "p.hex"}));
+    RemoveScratchDir(folder);
 }
 
 // Any name the folder takes can be written (the hidden temporary name is shortened to fit), and a
 // file size limit ends the run with its reason and no file, not with SIGXFSZ. (The limit, 512
 // bytes, leaves room for the message in the captured standard error, not for the 768-byte file.)
 TEST(Output, LongNamesAndFileSizeLimits) {
-    std::string folder = runner::make_folder();
+    std::string folder = MakeScratchDir();
     runner::write_file(folder + "/in.hex", "ff0000\n");
     std::string long_name = std::string(247, 'n') + ".pal";
     ASSERT_EQ(long_name.size(), 251u);
     runner::result named = runner::run({"in.hex", long_name}, folder);
     EXPECT_EQ(named.status, 1) << named.err; // one colour, filled to 256
-    EXPECT_EQ(runner::slurp(folder + "/" + long_name).size(), 768u);
+    EXPECT_EQ(ReadWhole(folder + "/" + long_name).size(), 768u);
     runner::result too_long = runner::run({"in.hex", std::string(252, 'n') + ".pal"}, folder);
     EXPECT_EQ(too_long.status, 3);
     EXPECT_NE(too_long.err.find("the output name is too long"), std::string::npos) << too_long.err;
@@ -368,8 +368,8 @@ TEST(Output, LongNamesAndFileSizeLimits) {
     EXPECT_EQ(limited.status, 3) << limited.err;
     EXPECT_EQ(limited.err.rfind("quarnel-convert: cannot write the output: File too large", 0), 0u)
         << limited.err;
-    EXPECT_EQ(runner::list(folder), (std::vector<std::string>{"in.hex", long_name}));
-    runner::remove_folder(folder);
+    EXPECT_EQ(ListDir(folder), (std::vector<std::string>{"in.hex", long_name}));
+    RemoveScratchDir(folder);
 }
 
 // A FIFO is read to its end, whether its writer comes before or after the tool opens it (so
@@ -393,7 +393,7 @@ class Fifo : public testing::TestWithParam<FifoCase> {};
 
 TEST_P(Fifo, ReadButNeverWaitedOnForEver) {
     const FifoCase& c = GetParam();
-    std::string folder = runner::make_folder();
+    std::string folder = MakeScratchDir();
     std::string fifo = folder + "/in.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     std::thread writer([&] {
@@ -429,10 +429,10 @@ TEST_P(Fifo, ReadButNeverWaitedOnForEver) {
     std::vector<std::string> left{"in.fifo"};
     if (c.status == 0) {
         left.push_back("out.hex");
-        EXPECT_EQ(runner::slurp(folder + "/out.hex"), "010203\n");
+        EXPECT_EQ(ReadWhole(folder + "/out.hex"), "010203\n");
     }
-    EXPECT_EQ(runner::list(folder), left);
-    runner::remove_folder(folder);
+    EXPECT_EQ(ListDir(folder), left);
+    RemoveScratchDir(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,11 +1,9 @@
 #include "runner.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +15,7 @@ namespace runner {
 result run(const std::vector<std::string>& args, const std::string& folder,
            const std::string& program) {
     result r;
-    std::string capture = make_folder();
+    std::string capture = MakeScratchDir();
     std::string out_path = capture + "/out", err_path = capture + "/err";
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
@@ -46,35 +44,10 @@ result run(const std::vector<std::string>& args, const std::string& folder,
         if (WIFEXITED(status))
             r.status = WEXITSTATUS(status);
     }
-    r.out = slurp(out_path);
-    r.err = slurp(err_path);
-    remove_folder(capture);
+    r.out = ReadWhole(out_path);
+    r.err = ReadWhole(err_path);
+    RemoveScratchDir(capture);
     return r;
-}
-
-std::string make_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-convert-XXXXXX");
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    return pattern;
-}
-
-void remove_folder(const std::string& folder) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-std::vector<std::string> list(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void write_file(const std::string& path, const std::string& bytes) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 namespace runner {
 
 struct result {
@@ -16,12 +18,6 @@ struct result {
 result run(const std::vector<std::string>& args, const std::string& folder,
            const std::string& program = QUARNEL_CONVERT);
 
-std::string make_folder();
-void remove_folder(const std::string& folder);
-// The names in a folder, hidden ones included, sorted.
-std::vector<std::string> list(const std::string& folder);
-
-std::string slurp(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
 } // namespace runner

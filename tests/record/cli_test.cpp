@@ -59,7 +59,7 @@ TEST_P(CommandLine, StatusMessagesAndWhatIsLeft) {
     std::vector<std::string> want = c.left;
     want.push_back("taken.png");
     std::sort(want.begin(), want.end());
-    EXPECT_EQ(tool::List(folder), want);
+    EXPECT_EQ(ListDir(folder), want);
 }
 
 const CliCase kCases[] = {

@@ -158,7 +158,7 @@ std::string Bytes(const std::string& path) {
 }
 
 TEST(Deterministic, TheSameFileAndOptionsGiveTheSameBytes) {
-    std::string one = tool::MakeFolder(), two = tool::MakeFolder();
+    std::string one = MakeScratchDir(), two = MakeScratchDir();
     for (const char* name : {"a.gif", "a.png"})
         for (const std::string& folder : {one, two})
             ASSERT_EQ(tool::Run({tool::Sample("sunset.pal"), name, "--seconds", "1.2", "--slower",
@@ -171,8 +171,8 @@ TEST(Deterministic, TheSameFileAndOptionsGiveTheSameBytes) {
         EXPECT_FALSE(first.empty());
         EXPECT_EQ(first, Bytes(two + name)) << name;
     }
-    tool::RemoveFolder(one);
-    tool::RemoveFolder(two);
+    RemoveScratchDir(one);
+    RemoveScratchDir(two);
 }
 
 } // namespace

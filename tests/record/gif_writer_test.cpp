@@ -85,7 +85,7 @@ TEST(GifWriter, FramesFollowThePicturesWhateverTheirIndexes) {
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(record::EncodeGif(samples, 140, 1, "title", bytes, error)) << error;
-    std::string folder = tool::MakeFolder();
+    std::string folder = MakeScratchDir();
     std::string path = folder + "/w.gif";
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -120,7 +120,7 @@ TEST(GifWriter, FramesFollowThePicturesWhateverTheirIndexes) {
     EXPECT_FALSE(gif.frames[3].transparent) << "256 colours changed: no room for transparency";
     EXPECT_EQ(gif.frames[3].local_colours, 256);
     EXPECT_EQ(gif.comment, "title");
-    tool::RemoveFolder(folder);
+    RemoveScratchDir(folder);
 }
 
 } // namespace

@@ -21,7 +21,7 @@ tool::Started StartAndHalt(const std::string& folder, const tool::Conditions& co
                                     folder, conditions);
     // Until the file is there or the tool has ended (its status is left for Wait).
     siginfo_t ended{};
-    while (tool::List(folder).empty() &&
+    while (ListDir(folder).empty() &&
            waitid(P_PID, id_t(run.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && !ended.si_pid)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     kill(run.pid, SIGSTOP);
@@ -29,7 +29,7 @@ tool::Started StartAndHalt(const std::string& folder, const tool::Conditions& co
 }
 
 void ExpectHalfWay(const std::string& folder) {
-    std::vector<std::string> names = tool::List(folder);
+    std::vector<std::string> names = ListDir(folder);
     ASSERT_EQ(names.size(), 1u) << "the run ended before it could be stopped";
     EXPECT_EQ(names[0].rfind(".long.gif.", 0), 0u) << "hidden, beside the output: " << names[0];
 }
@@ -44,7 +44,7 @@ TEST_P(Signals, StopTheRunAndLeaveNothing) {
     int ended_by = 0;
     tool::Result result = tool::Wait(run, &ended_by);
     EXPECT_EQ(ended_by, sent) << "status " << result.status << ": " << result.err;
-    EXPECT_EQ(tool::List(folder), std::vector<std::string>{});
+    EXPECT_EQ(ListDir(folder), std::vector<std::string>{});
 }
 
 // Under nohup, or as a background job of a script, the same signal was ignored before the tool
@@ -60,7 +60,7 @@ TEST_P(Signals, IgnoredAtStartStayIgnored) {
     EXPECT_EQ(ended_by, 0);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(tool::List(folder), std::vector<std::string>{"long.gif"});
+    EXPECT_EQ(ListDir(folder), std::vector<std::string>{"long.gif"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Record, Signals, testing::Values(SIGINT, SIGTERM, SIGHUP),
@@ -92,7 +92,7 @@ TEST_P(FileSizeLimit, FailsWithItsReasonAndLeavesNothing) {
     EXPECT_EQ(ended_by, 0);
     EXPECT_EQ(result.status, 3) << result.err;
     EXPECT_EQ(result.err, "quarnel-record: cannot write the output: File too large\n");
-    EXPECT_EQ(tool::List(folder), std::vector<std::string>{});
+    EXPECT_EQ(ListDir(folder), std::vector<std::string>{});
 }
 
 const LimitCase kLimits[] = {
@@ -125,10 +125,10 @@ TEST_P(LongNames, AsLongAsTheFolderTakes) {
     EXPECT_EQ(result.status, c.status) << result.err;
     if (*c.err) {
         EXPECT_EQ(result.err.rfind(std::string("quarnel-record: ") + c.err, 0), 0u) << result.err;
-        EXPECT_EQ(tool::List(folder), std::vector<std::string>{});
+        EXPECT_EQ(ListDir(folder), std::vector<std::string>{});
     } else {
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(tool::List(folder), std::vector<std::string>{name});
+        EXPECT_EQ(ListDir(folder), std::vector<std::string>{name});
     }
 }
 

@@ -1,32 +1,19 @@
 #include "tool.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 namespace tool {
-namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-} // namespace
 
 Started Start(const std::vector<std::string>& args, const std::string& folder,
               const Conditions& conditions) {
     Started run;
-    run.capture = MakeFolder();
+    run.capture = MakeScratchDir();
     std::string out_path = run.capture + "/out", err_path = run.capture + "/err";
     std::vector<std::string> words{QUARNEL_RECORD};
     words.insert(words.end(), args.begin(), args.end());
@@ -68,35 +55,15 @@ Result Wait(Started& run, int* signal) {
             *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         run.pid = -1;
     }
-    result.out = Slurp(run.capture + "/out");
-    result.err = Slurp(run.capture + "/err");
-    RemoveFolder(run.capture);
+    result.out = ReadWhole(run.capture + "/out");
+    result.err = ReadWhole(run.capture + "/err");
+    RemoveScratchDir(run.capture);
     return result;
 }
 
 Result Run(const std::vector<std::string>& args, const std::string& folder) {
     Started run = Start(args, folder);
     return Wait(run);
-}
-
-std::string MakeFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-record-XXXXXX");
-    if (!mkdtemp(pattern.data()))
-        std::abort();
-    return pattern;
-}
-
-void RemoveFolder(const std::string& folder) {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
-std::vector<std::string> List(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string Sample(const std::string& name) {

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 #include <gtest/gtest.h>
 
 namespace tool {
@@ -36,12 +38,6 @@ Result Wait(Started& run, int* signal = nullptr);
 // Runs the tool with these arguments in folder, capturing standard output and error elsewhere.
 Result Run(const std::vector<std::string>& args, const std::string& folder);
 
-// A fresh empty folder, and its removal with everything in it.
-std::string MakeFolder();
-void RemoveFolder(const std::string& folder);
-// The names in a folder, hidden ones included, sorted.
-std::vector<std::string> List(const std::string& folder);
-
 // A sample palette of the repository, by file name.
 std::string Sample(const std::string& name);
 
@@ -52,8 +48,8 @@ void AddOptions(std::vector<std::string>& args, const char* seconds, int brighte
 // A table of cases, each run in a fresh folder of its own that goes with everything in it.
 template <typename Case> class InFolder : public testing::TestWithParam<Case> {
   protected:
-    void SetUp() override { folder = MakeFolder(); }
-    void TearDown() override { RemoveFolder(folder); }
+    void SetUp() override { folder = MakeScratchDir(); }
+    void TearDown() override { RemoveScratchDir(folder); }
     std::string folder;
 };
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "animation/cycling.h"
 #include "display/display.h"
@@ -53,20 +52,6 @@ void SetArguments(const std::vector<std::string>& args) {
     argument_vector.push_back(nullptr);
     __argc = static_cast<int>(args.size());
     __argv = args.empty() ? nullptr : argument_vector.data();
-}
-
-std::string MakeScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarnel-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        std::abort();
-    }
-    return pattern;
-}
-
-void RemoveScratchDir(const std::string& dir) {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
 }
 
 std::string WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
