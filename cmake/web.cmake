@@ -8,6 +8,4 @@ set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodej
 
 # quarnel_core and the in-memory DirectDraw come from the top-level CMakeLists.txt.
 add_subdirectory(platform/record)
-# The palette formats for the page's conversions; quarnel-convert itself is not built here.
-add_subdirectory(tools/convert EXCLUDE_FROM_ALL)
 add_subdirectory(platform/web)

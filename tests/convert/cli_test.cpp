@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "runner.h"
-#include "tools/convert/formats.h"
+#include "formats/formats.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ class CommandLine : public testing::TestWithParam<CliCase> {
             vga[i] = char(i % 64);
         hot = vga;
         hot[0] = char(64);
-        runner::write_file(folder + "/v.pal", vga);
+        runner::write_file(folder + "/v.bin", vga);
         runner::write_file(folder + "/hot.pal", hot);
         runner::write_file(folder + "/lie.jasc", "JASC-PAL\r\n0100\r\n100000\r\n1 2 3\r\n");
         runner::write_file(folder + "/nopal.png", png_without_palette());
@@ -149,7 +149,7 @@ const CliCase cases[] = {
      "",
      {"out.act"}},
     {"GuessSaidWhenItCouldBeWrong",
-     {"v.pal", "out.gpl"},
+     {"v.bin", "out.gpl"},
      0,
      "read as the viewer's 6-bit file (vga); give --from raw",
      false,
@@ -177,9 +177,9 @@ const CliCase cases[] = {
     {"ThreeNames", {"six.gpl", "a.pal", "c.pal"}, 2, "unexpected argument 'c.pal'", true, "", {}},
     {"UnknownOption", {"six.gpl", "a.pal", "--fast"}, 2, "unknown option '--fast'", true, "", {}},
     {"UnknownFormat",
-     {"six.gpl", "a.pal", "--from", "pcx"},
+     {"six.gpl", "a.pal", "--from", "pcx2"},
      2,
-     "unknown format 'pcx'",
+     "unknown format 'pcx2'",
      true,
      "",
      {}},
@@ -191,9 +191,9 @@ const CliCase cases[] = {
      "",
      {}},
     {"UnknownExtension",
-     {"six.gpl", "out.txt"},
+     {"six.gpl", "out.dat"},
      2,
-     "cannot tell the output format from 'out.txt'",
+     "cannot tell the output format from 'out.dat'",
      true,
      "",
      {}},
@@ -301,11 +301,11 @@ const CliCase cases[] = {
 INSTANTIATE_TEST_SUITE_P(Convert, CommandLine, testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-convert::palette read_file(convert::format f, const std::string& path) {
+formats::palette read_file(formats::format f, const std::string& path) {
     std::string text = ReadWhole(path);
-    convert::palette p;
+    formats::palette p;
     std::string error;
-    EXPECT_TRUE(convert::read_palette(f, convert::bytes_out(text.begin(), text.end()), p, error))
+    EXPECT_TRUE(formats::read_palette(f, formats::bytes_out(text.begin(), text.end()), p, error))
         << path << ": " << error;
     return p;
 }
@@ -324,13 +324,13 @@ TEST(Output, TheBytesWritten) {
         EXPECT_EQ(uint8_t(vga[3 * i + 2]), six_b(i) / 4) << i;
     }
     ASSERT_EQ(runner::run({"six.pal", "back.gpl", "--name", "Back again"}, folder).status, 0);
-    convert::palette back = read_file(convert::format::gpl, folder + "/back.gpl");
-    convert::palette first = read_file(convert::format::gpl, folder + "/six.gpl");
+    formats::palette back = read_file(formats::format::gpl, folder + "/back.gpl");
+    formats::palette first = read_file(formats::format::gpl, folder + "/six.gpl");
     EXPECT_EQ(back.colours, first.colours);
     EXPECT_EQ(back.name, "Back again");
     // The default name is the input's own, else its file name.
     ASSERT_EQ(runner::run({"six.pal", "named.gpl"}, folder).status, 0);
-    EXPECT_EQ(read_file(convert::format::gpl, folder + "/named.gpl").name, "six");
+    EXPECT_EQ(read_file(formats::format::gpl, folder + "/named.gpl").name, "six");
     RemoveScratchDir(folder);
 }
 

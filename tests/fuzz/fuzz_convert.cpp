@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/convert/conversion.h"
-#include "tools/convert/formats.h"
+#include "formats/conversion.h"
+#include "formats/decision.h"
+#include "formats/formats.h"
 
 namespace {
 
-using convert::format;
+using formats::format;
 
 const format all_formats[] = {format::vga, format::raw, format::act, format::jasc, format::riff,
                               format::gpl, format::hex, format::png, format::gif};
@@ -26,22 +27,22 @@ void check(bool ok, const char* what) {
 
 // Every writable format takes the palette at its depth; reading the bytes gives the colours back
 // (the 256-entry tables filled with black).
-void check_round_trips(const convert::palette& p) {
+void check_round_trips(const formats::palette& p) {
     for (format to : all_formats) {
-        if (!convert::writable(to))
+        if (!formats::writable(to))
             continue;
-        for (convert::depth_rule rule : {convert::depth_rule::shift, convert::depth_rule::scale}) {
-            convert::conversion c = convert::convert_palette(p, to, rule, "fuzz");
+        for (formats::depth_rule rule : {formats::depth_rule::shift, formats::depth_rule::scale}) {
+            formats::conversion c = formats::convert_palette(p, to, rule, "fuzz");
             if (to == format::vga || to == format::raw)
                 check(c.bytes.size() == 768, "a table is 768 bytes");
-            convert::palette back;
+            formats::palette back;
             std::string error;
-            check(convert::read_palette(to, c.bytes, back, error), "a written palette reads back");
-            check(back.bits == convert::format_bits(to), "read back at the format's depth");
+            check(formats::read_palette(to, c.bytes, back, error), "a written palette reads back");
+            check(back.bits == formats::format_bits(to), "read back at the format's depth");
             size_t kept = p.colours.size();
             check(back.colours.size() == (to == format::vga || to == format::raw ? 256 : kept),
                   "read back with its count");
-            if (convert::format_bits(to) == p.bits) {
+            if (formats::format_bits(to) == p.bits) {
                 for (size_t i = 0; i < kept; ++i)
                     check(back.colours[i] == p.colours[i] ||
                               (p.bits == 6 && !(p.colours[i].r < 64 && p.colours[i].g < 64 &&
@@ -55,24 +56,27 @@ void check_round_trips(const convert::palette& p) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    convert::bytes_in in(data, size);
+    formats::bytes_in in(data, size);
     std::string note;
-    std::optional<format> found = convert::detect_format(in, note);
+    std::optional<format> found = formats::detect_format(in, "", note);
     for (format f : all_formats) {
-        convert::palette p;
+        formats::palette p;
         std::string error;
-        if (!convert::read_palette(f, in, p, error)) {
+        if (!formats::read_palette(f, in, p, error)) {
             check(!error.empty(), "a refusal says why");
             continue;
         }
-        check(!p.colours.empty() && p.colours.size() <= convert::max_colours, "1 to 256 colours");
+        check(!p.colours.empty() && p.colours.size() <= formats::max_colours, "1 to 256 colours");
         check(p.found >= p.colours.size(), "every colour counted");
-        check(p.bits == convert::format_bits(f), "read at the format's depth");
+        check(p.bits == formats::format_bits(f), "read at the format's depth");
         check_round_trips(p);
     }
-    convert::reading r;
-    std::string error;
-    if (convert::read_any(in, std::nullopt, r, error))
+    formats::reading r;
+    std::string reason;
+    formats::refusal why;
+    if (formats::read_file({"", in, false, nullptr}, std::nullopt, r, reason, why))
         check(found.has_value() && r.from == *found, "read as the format detected");
+    else
+        check(!reason.empty() && why != formats::refusal::none, "a refusal says why");
     return 0;
 }

@@ -16,7 +16,7 @@ namespace convert {
 
 #ifdef _WIN32
 
-bool read_input(const std::string& path, bytes_out& bytes, bool& cut, std::string& error) {
+bool read_input(const std::string& path, formats::bytes_out& bytes, bool& cut, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
@@ -44,7 +44,7 @@ constexpr int silence_ms = 5000;
 
 } // namespace
 
-bool read_input(const std::string& path, bytes_out& bytes, bool& cut, std::string& error) {
+bool read_input(const std::string& path, formats::bytes_out& bytes, bool& cut, std::string& error) {
     // Non-blocking, so that opening a FIFO nobody writes to does not wait for a writer.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

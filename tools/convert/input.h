@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "tools/convert/palette.h"
+#include "formats/decision.h"
+#include "formats/palette.h"
 
 namespace convert {
 
-constexpr size_t input_limit = size_t(4) << 20;
+using formats::input_limit;
 
 // The first input_limit bytes of the file; cut is set when there was more. False with the reason
 // in error for a folder, a file that cannot be opened or read, or a pipe that stays silent.
-bool read_input(const std::string& path, bytes_out& bytes, bool& cut, std::string& error);
+bool read_input(const std::string& path, formats::bytes_out& bytes, bool& cut, std::string& error);
 
 } // namespace convert

@@ -5,9 +5,10 @@
 
 #include "tools/common/output_file.h"
 #include "tools/common/report.h"
-#include "tools/convert/conversion.h"
+#include "formats/conversion.h"
+#include "formats/decision.h"
 #include "tools/convert/failure_box.h"
-#include "tools/convert/formats.h"
+#include "formats/formats.h"
 #include "tools/convert/input.h"
 #include "tools/convert/options.h"
 #include "tools/convert/view.h"
@@ -21,37 +22,46 @@ std::string base_name(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Reads and converts the input; false with the reason in error.
-bool convert_input(const convert::options& o, convert::reading& read, convert::conversion& result,
-                   std::string& error) {
-    convert::bytes_out bytes;
-    bool cut = false;
-    if (!convert::read_input(o.input, bytes, cut, error))
-        return false;
-    bool read_ok = convert::read_any(bytes, o.from, read, error);
-    // Only a PNG's or GIF's palette may be read from the start of a larger file: it comes before
-    // the image data. Every other format must fit whole.
-    bool chunked = read.from == convert::format::png || read.from == convert::format::gif;
-    if (cut && (!read_ok || !chunked)) {
-        error = "'" + o.input + "' is larger than a palette file can be (more than " +
-                std::to_string(convert::input_limit >> 20) + " MB)";
-        return false;
-    }
-    if (!read_ok) {
-        error = "cannot read '" + o.input + "': " + error;
+// The message for a file the formats refused.
+std::string refused(const std::string& path, formats::refusal why, const std::string& reason) {
+    return why == formats::refusal::too_large ? "'" + path + "' is " + reason
+                                              : "cannot read '" + path + "': " + reason;
+}
+
+// Says each note; the status says whether anything was lost on the way.
+int say_notes(const std::string& guess, const std::vector<std::string>& notes) {
+    if (!guess.empty())
+        tools::warn(guess);
+    for (const std::string& line : notes)
+        tools::warn(line);
+    return notes.empty() ? tools::status_done : tools::status_warned;
+}
+
+// The input converted to the output's format; false with the message in error.
+bool convert_input(const convert::options& o, const formats::file_in& file,
+                   formats::conversion& result, formats::reading& read,
+                   std::vector<std::string>& notes, std::string& error) {
+    formats::refusal why;
+    if (!formats::read_file(file, o.from, read, error, why)) {
+        error = refused(o.input, why, error);
         return false;
     }
     std::string name = o.name ? *o.name : read.p.name.empty() ? base_name(o.input) : "";
-    result = convert::convert_palette(read.p, o.to, o.depth, name);
+    result = formats::convert_palette(read.p, o.to, o.depth, name);
+    notes = read.p.notes;
+    notes.insert(notes.end(), result.losses.begin(), result.losses.end());
     return true;
 }
 
-int say_losses(const convert::reading& read, const convert::conversion& result) {
-    if (!read.note.empty())
-        tools::warn(read.note);
-    for (const std::string& line : result.losses)
-        tools::warn(line);
-    return result.losses.empty() ? tools::status_done : tools::status_warned;
+// --view: the viewer given what the formats decide for the file.
+int view_input(const convert::options& o, const formats::file_in& file) {
+    formats::viewer_file decided = formats::decide_for_viewer(file, o.from, o.depth);
+    if (decided.refused)
+        return convert::view_failure(refused(o.input, decided.why, decided.reason));
+    say_notes("", decided.notes);
+    std::string error;
+    int status = convert::view_palette(decided.bytes, error);
+    return status < 0 ? convert::view_failure(error) : status;
 }
 
 } // namespace
@@ -68,17 +78,20 @@ int main(int argc, char** argv) {
         std::fputs(convert::help_text, stdout);
         return tools::status_done;
     }
-    convert::reading read;
-    convert::conversion result;
-    if (!convert_input(o, read, result, error))
+    formats::bytes_out bytes;
+    bool cut = false;
+    if (!convert::read_input(o.input, bytes, cut, error))
         return o.view ? convert::view_failure(error) : tools::failure(error);
-    if (o.view) {
-        say_losses(read, result);
-        int status = convert::view_palette(result.bytes, error);
-        return status < 0 ? convert::view_failure(error) : status;
-    }
+    formats::file_in file{o.input, bytes, cut, nullptr};
+    if (o.view)
+        return view_input(o, file);
+    formats::conversion result;
+    formats::reading read;
+    std::vector<std::string> notes;
+    if (!convert_input(o, file, result, read, notes, error))
+        return tools::failure(error);
     tools::output_file out;
     if (!out.open(o.output, error) || !out.commit(result.bytes, error))
         return tools::failure(error);
-    return say_losses(read, result);
+    return say_notes(read.guess, notes);
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tools/convert/formats.h"
+#include "formats/formats.h"
 
 namespace convert {
 
@@ -111,8 +111,8 @@ bool split_arguments(int argc, char** argv, raw_options& raw, bool& help, std::s
     return true;
 }
 
-bool known_format(const std::string& name, format& out, std::string& error) {
-    std::optional<format> f = format_from_name(name);
+bool known_format(const std::string& name, formats::format& out, std::string& error) {
+    std::optional<formats::format> f = formats::format_from_name(name);
     if (!f) {
         error = "unknown format '" + name + "' (known: " + format_list + ")";
         return false;
@@ -142,16 +142,16 @@ bool parse_options(int argc, char** argv, options& out, std::string& error) {
     }
     out.input = raw.positional[0];
     if (raw.from) {
-        format f;
+        formats::format f;
         if (!known_format(*raw.from, f, error))
             return false;
         out.from = f;
     }
     if (raw.depth) {
         if (*raw.depth == "shift") {
-            out.depth = depth_rule::shift;
+            out.depth = formats::depth_rule::shift;
         } else if (*raw.depth == "scale") {
-            out.depth = depth_rule::scale;
+            out.depth = formats::depth_rule::scale;
         } else {
             error = "--depth is shift or scale, not '" + *raw.depth + "'";
             return false;
@@ -162,7 +162,7 @@ bool parse_options(int argc, char** argv, options& out, std::string& error) {
             error = std::string(raw.to ? "--to" : "--name") + " does not go with --view";
             return false;
         }
-        out.to = format::vga;
+        out.to = formats::format::vga;
         return true;
     }
     out.output = raw.positional[1];
@@ -174,7 +174,7 @@ bool parse_options(int argc, char** argv, options& out, std::string& error) {
             return false;
         }
     } else {
-        std::optional<format> f = format_from_extension(out.output);
+        std::optional<formats::format> f = formats::format_from_extension(out.output);
         if (!f) {
             error = "cannot tell the output format from '" + out.output +
                     "': give --to FORMAT, or name it .gpl, .hex, .act or .pal";
@@ -182,7 +182,7 @@ bool parse_options(int argc, char** argv, options& out, std::string& error) {
         }
         out.to = *f;
     }
-    if (raw.name && out.to != format::gpl) {
+    if (raw.name && out.to != formats::format::gpl) {
         error = "--name is for a gpl output only";
         return false;
     }

@@ -4,17 +4,17 @@
 #include <optional>
 #include <string>
 
-#include "tools/convert/depth.h"
-#include "tools/convert/palette.h"
+#include "formats/depth.h"
+#include "formats/palette.h"
 
 namespace convert {
 
 struct options {
     std::string input;
-    std::string output;         // empty with --view
-    std::optional<format> from; // else found from the content
-    format to = format::vga;    // from --to, else from the output's extension
-    depth_rule depth = depth_rule::shift;
+    std::string output;                        // empty with --view
+    std::optional<formats::format> from;       // else found from the content
+    formats::format to = formats::format::vga; // from --to, else from the output's extension
+    formats::depth_rule depth = formats::depth_rule::shift;
     std::optional<std::string> name; // --name, for a gpl output
     bool view = false;
     bool help = false;

@@ -27,7 +27,7 @@ void forward_to_viewer(int signal_number) {
         kill(pid_t(viewer_pid), signal_number);
 }
 
-bool make_temporary(const bytes_out& bytes, std::string& path, std::string& error) {
+bool make_temporary(const formats::bytes_out& bytes, std::string& path, std::string& error) {
     const char* folder = std::getenv("TMPDIR");
     path = std::string(folder && *folder ? folder : "/tmp") + "/quarnel-convert-XXXXXX.pal";
     int fd = mkstemps(path.data(), 4); // private: mode 0600
@@ -65,7 +65,7 @@ std::string viewer_beside_this_tool() {
 
 } // namespace
 
-int view_palette(const bytes_out& six_bit_file, std::string& error) {
+int view_palette(const formats::bytes_out& six_bit_file, std::string& error) {
     std::string path;
     if (!make_temporary(six_bit_file, path, error))
         return -1;

@@ -11,7 +11,7 @@ std::string last_error_text() {
     return "error " + std::to_string(GetLastError());
 }
 
-bool make_temporary(const bytes_out& bytes, std::string& path, std::string& error) {
+bool make_temporary(const formats::bytes_out& bytes, std::string& path, std::string& error) {
     char folder[MAX_PATH + 1], name[MAX_PATH + 1];
     DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length > sizeof folder || GetTempFileNameA(folder, "qcv", 0, name) == 0) {
@@ -51,7 +51,7 @@ std::string find_viewer() {
 
 } // namespace
 
-int view_palette(const bytes_out& six_bit_file, std::string& error) {
+int view_palette(const formats::bytes_out& six_bit_file, std::string& error) {
     std::string path;
     if (!make_temporary(six_bit_file, path, error))
         return -1;

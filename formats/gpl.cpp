@@ -1,0 +1,61 @@
+// GIMP palette: "GIMP Palette", then optional "Name:" and "Columns:" lines, '#' comments, blank
+// lines, and one "r g b" line per colour with an optional colour name after the components.
+#include <cstdio>
+
+#include "formats/formats.h"
+#include "formats/text.h"
+
+namespace formats {
+namespace {
+
+constexpr std::string_view name_key = "Name:";
+constexpr std::string_view columns_key = "Columns:";
+
+} // namespace
+
+bool read_gpl(bytes_in in, palette& out, std::string& error) {
+    std::vector<text_line> lines = split_lines(in);
+    if (lines.empty() || trim(lines[0].text) != "GIMP Palette") {
+        error = "not a GIMP palette: the first line is not 'GIMP Palette'";
+        return false;
+    }
+    palette p;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::string_view text = trim(lines[i].text);
+        if (text.empty() || text.front() == '#')
+            continue;
+        if (text.substr(0, name_key.size()) == name_key) {
+            p.name = clean_name(text.substr(name_key.size()));
+            continue;
+        }
+        if (text.substr(0, columns_key.size()) == columns_key)
+            continue; // how GIMP lays the colours out; nothing the palette needs
+        colour c;
+        if (!parse_rgb(lines[i], split_fields(text), c, error))
+            return false;
+        add_colour(p, c);
+    }
+    if (p.found == 0) {
+        error = "no colours in the file";
+        return false;
+    }
+    out = p;
+    return true;
+}
+
+bytes_out write_gpl(const palette& p) {
+    std::string text = "GIMP Palette\n";
+    std::string name = clean_name(p.name);
+    if (!name.empty())
+        text += "Name: " + name + "\n";
+    text += "Columns: 16\n#\n";
+    for (size_t i = 0; i < p.colours.size(); ++i) {
+        char line[48];
+        const colour& c = p.colours[i];
+        std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %zu\n", c.r, c.g, c.b, i);
+        text += line;
+    }
+    return bytes_out(text.begin(), text.end());
+}
+
+} // namespace formats
