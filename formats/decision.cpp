@@ -70,6 +70,8 @@ viewer_file decide_for_viewer(const file_in& file, std::optional<format> from, d
         if (why != refusal::unknown) {
             result.refused = true;
             result.why = why;
+            if (why == refusal::unreadable)
+                result.from = read.from;
             result.reason = reason;
             return result;
         }

@@ -95,7 +95,7 @@ TEST(AboveSixBits, SaidAndWrittenAsTheViewerShowsIt) {
 // count keep it and say nothing. More than 256 are said for every output.
 TEST(ColourCount, FilledOnlyWhereTheFormatHolds256) {
     formats::palette p = fixtures::eight_bit(16);
-    for (format f : fixtures::writable_formats) {
+    for (format f : fixtures::writable_formats()) {
         formats::conversion c = formats::convert_palette(p, f, depth_rule::shift, "");
         bool fills = f == format::vga || f == format::raw;
         EXPECT_EQ(mentions(c.losses, "holds 16 colours: entries 16 to 255 are black"), fills)
@@ -109,7 +109,7 @@ TEST(ColourCount, FilledOnlyWhereTheFormatHolds256) {
         }
     }
     p.found = 300;
-    for (format f : fixtures::writable_formats)
+    for (format f : fixtures::writable_formats())
         EXPECT_TRUE(mentions(formats::convert_palette(p, f, depth_rule::shift, "").losses,
                              "the input holds 300 colours: only the first 16 are kept"));
 }

@@ -76,6 +76,41 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"Empty", bytes(""), std::nullopt, false},
         DetectCase{"OtherText", bytes("hello\n"), std::nullopt, false}));
 
+// Where a 768-byte table's content cannot tell 6 from 8 bits, the name settles it; everywhere
+// else the content decides whatever the name says.
+struct NamedCase {
+    const char* name;
+    formats::bytes_out file;
+    std::optional<format> expected;
+    bool noted;
+};
+
+TEST(Detect, NameSettlesOnlyWhatContentCannot) {
+    const formats::bytes_out dark = sized({}, 768, 40), bright = sized({}, 768, 200);
+    const NamedCase cases[] = {
+        {"dark.act", dark, format::act, false},
+        {"DARK.ACT", dark, format::act, false},
+        {"/x.pal/dark.act", dark, format::act, false},
+        {"bright.act", bright, format::act, false},
+        {"dark.pal", dark, format::vga, false},
+        {"bright.pal", bright, format::vga, false},
+        {"dark.act/", dark, format::vga, true}, // a folder's name is not the file's
+        {"dark.bin", dark, format::vga, true},
+        {"dark", dark, format::vga, true},
+        {"bright.bin", bright, format::raw, false},
+        // Content first: a text palette or a footer is what it is, whatever the name.
+        {"list.act", bytes("#aabbcc\n"), format::hex, false},
+        {"gimp.pal", bytes("GIMP Palette\n"), format::gpl, false},
+        {"footer.pal", with_act_footer(16, 0xFFFF), format::act, false},
+        {"short.act", sized({}, 767, 40), std::nullopt, false},
+    };
+    for (const NamedCase& c : cases) {
+        std::string note;
+        EXPECT_EQ(formats::detect_format(c.file, c.name, note), c.expected) << c.name;
+        EXPECT_EQ(!note.empty(), c.noted) << c.name << ": " << note;
+    }
+}
+
 TEST(OutputName, FormatFromExtension) {
     EXPECT_EQ(formats::format_from_extension("a.gpl"), format::gpl);
     EXPECT_EQ(formats::format_from_extension("dir.x/A.HEX"), format::hex);
@@ -83,6 +118,9 @@ TEST(OutputName, FormatFromExtension) {
     EXPECT_EQ(formats::format_from_extension("/tmp/a.pal"), format::vga);
     EXPECT_EQ(formats::format_from_extension("a.png"), std::nullopt);
     EXPECT_EQ(formats::format_from_extension("a.jasc"), std::nullopt);
+    EXPECT_EQ(formats::format_from_extension("a.txt"), format::txt);
+    EXPECT_EQ(formats::format_from_extension("a.ASE"), format::ase);
+    EXPECT_EQ(formats::format_from_extension("a.aco"), format::aco);
     EXPECT_EQ(formats::format_from_extension("dir.pal/name"), std::nullopt);
     EXPECT_EQ(formats::format_from_extension("pal"), std::nullopt);
 }

@@ -35,13 +35,23 @@ inline formats::palette six_bit_levels() {
     return p;
 }
 
-inline const formats::format writable_formats[] = {
-    formats::format::vga,  formats::format::raw, formats::format::act, formats::format::jasc,
-    formats::format::riff, formats::format::gpl, formats::format::hex};
+// Every format the library writes, and those of them at 8 bits: from the format table, so that
+// a new writer is covered without being listed here.
+inline std::vector<formats::format> writable_formats() {
+    std::vector<formats::format> out;
+    for (size_t i = 0; i < formats::format_count; ++i)
+        if (formats::writable(formats::format(i)))
+            out.push_back(formats::format(i));
+    return out;
+}
 
-inline const formats::format eight_bit_formats[] = {formats::format::raw,  formats::format::act,
-                                                    formats::format::jasc, formats::format::riff,
-                                                    formats::format::gpl,  formats::format::hex};
+inline std::vector<formats::format> eight_bit_formats() {
+    std::vector<formats::format> out;
+    for (formats::format f : writable_formats())
+        if (formats::format_bits(f) == 8)
+            out.push_back(f);
+    return out;
+}
 
 } // namespace fixtures
 

@@ -30,7 +30,7 @@ TEST_P(RoundTrip, WrittenThenReadIsTheSame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, testing::ValuesIn(fixtures::writable_formats),
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, testing::ValuesIn(fixtures::writable_formats()),
                          [](const testing::TestParamInfo<format>& info) {
                              return std::string(formats::format_name(info.param));
                          });
@@ -63,7 +63,7 @@ TEST_P(SixBitsThrough, EightBitFormatAndBackIsTheIdentity) {
 
 std::vector<ThroughCase> through_cases() {
     std::vector<ThroughCase> cases;
-    for (format f : fixtures::eight_bit_formats)
+    for (format f : fixtures::eight_bit_formats())
         for (formats::depth_rule rule : {formats::depth_rule::shift, formats::depth_rule::scale})
             cases.push_back({f, rule});
     return cases;
