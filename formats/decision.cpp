@@ -100,10 +100,10 @@ viewer_file decide_for_viewer(const file_in& file, std::optional<format> from, d
     conversion done = convert_palette(read.p, format::vga, rule, "");
     result.converted = true;
     result.bytes = std::move(done.bytes);
-    result.notes.push_back(std::string("converted from ") + format_name(read.from) + " (" +
-                           std::to_string(read.p.colours.size()) +
-                           (read.p.colours.size() == 1 ? " colour" : " colours") +
-                           ") to the viewer's 6-bit file");
+    result.done = std::string("converted from ") + format_name(read.from) + " (" +
+                  std::to_string(read.p.colours.size()) +
+                  (read.p.colours.size() == 1 ? " colour" : " colours") +
+                  ") to the viewer's 6-bit file";
     result.notes.insert(result.notes.end(), done.losses.begin(), done.losses.end());
     return result;
 }

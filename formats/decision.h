@@ -47,7 +47,8 @@ struct viewer_file {
     bool converted = false;         // else the file's own bytes, as the viewer reads them
     bytes_out bytes;                // what the viewer gets
     std::optional<format> from;     // the format it was read as, where one fits
-    std::vector<std::string> notes; // what was done or guessed, one line each
+    std::string done;               // converted: from what, in one line
+    std::vector<std::string> notes; // what was guessed, assumed or lost, one line each
 };
 
 viewer_file decide_for_viewer(const file_in& file, std::optional<format> from, depth_rule rule);

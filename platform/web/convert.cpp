@@ -26,7 +26,7 @@ EMSCRIPTEN_KEEPALIVE int quarnel_convert(const uint8_t* data, int size) {
     formats::viewer_file result =
         formats::decide_for_viewer(file, std::nullopt, formats::depth_rule::shift);
     decided = std::move(result.bytes);
-    note = result.reason;
+    note = result.refused ? result.reason : result.done;
     for (const std::string& line : result.notes)
         note += (note.empty() ? "" : "; ") + line;
     return result.refused ? -1 : result.converted ? 1 : 0;

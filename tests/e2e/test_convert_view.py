@@ -117,6 +117,16 @@ class ConvertViewTest(vc.ViewerCase):
         self.assertIn("quarnel-convert: ", proc.stderr())
         self.assertEqual(self.temporary_files(), [])
 
+    def test_a_file_of_no_known_format_goes_to_the_viewer_as_it_is_and_is_said(self):
+        garbage = b"\x01garbage\xff" * 9
+        path = vc.write_file(os.path.join(self.tmp, "garbage.xyz"), garbage)
+        server = self.xvfb()
+        proc = self.show(server, [self.convert, "--view", path], garbage)
+        self.quit_with_escape(server, proc)
+        self.assertIn("quarnel-convert: not a palette format this tool knows: the viewer reads "
+                      "the file's first 768 bytes as they are", proc.stderr())
+        self.assertEqual(self.temporary_files(), [])
+
     # ---- Failures: the tool's own, before any viewer runs ----
 
     def tool_alone(self):
@@ -128,7 +138,8 @@ class ConvertViewTest(vc.ViewerCase):
 
     def failure_cases(self):
         """(name, command, extra environment, the message without the tool's name)."""
-        garbage = vc.write_file(os.path.join(self.tmp, "garbage.xyz"), b"\x01garbage\xff" * 9)
+        broken = vc.write_file(os.path.join(self.tmp, "broken.pal"),
+                               b"JASC-PAL\r\n0100\r\n2\r\n1 2 3\r\n")
         missing = os.path.join(self.tmp, "missing.gpl")
         folder = os.path.join(self.tmp, "folder.gpl")
         os.makedirs(folder, exist_ok=True)
@@ -137,8 +148,9 @@ class ConvertViewTest(vc.ViewerCase):
             b"%02x%02x00\n" % (i % 64 * 4, i // 64 * 4) for i in range(256)))
         alone = self.tool_alone()
         return [
-            ("garbage", [self.convert, "--view", garbage], {},
-             f"cannot read '{garbage}': not a palette format this tool knows; give --from FORMAT"),
+            ("broken", [self.convert, "--view", broken], {},
+             f"cannot read '{broken}': not a good jasc palette: "
+             "the file says 2 colours but holds 1 colour lines"),
             ("missing", [self.convert, "--view", missing], {},
              f"cannot open '{missing}': No such file or directory"),
             ("folder", [self.convert, "--view", folder], {},

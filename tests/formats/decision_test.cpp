@@ -76,7 +76,7 @@ TEST_P(Decision, WhatTheViewerGets) {
     formats::file_in file{c.name, c.file, c.cut, nullptr};
     formats::viewer_file got = formats::decide_for_viewer(file, c.from, formats::depth_rule::shift);
 
-    std::string said = got.reason;
+    std::string said = got.reason + got.done + "\n";
     for (const std::string& line : got.notes)
         said += line + "\n";
     EXPECT_EQ(got.refused, c.expected == outcome::refused) << said;
@@ -86,6 +86,7 @@ TEST_P(Decision, WhatTheViewerGets) {
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
     else
         EXPECT_TRUE(got.notes.empty()) << said;
+    EXPECT_EQ(!got.done.empty(), got.converted) << said;
 
     switch (c.expected) {
     case outcome::refused:
