@@ -186,7 +186,7 @@ class ConverterEntryTest(unittest.TestCase):
             gimp = os.path.join(files, "Ega.gpl")
             shutil.copy("/usr/share/gimp/2.0/palettes/Ega.gpl", gimp)
             made = {"jasc.pal": "jasc", "riff.pal": "riff", "table.act": "act",
-                    "bom.pal": None}
+                    "swatch.ase": "ase", "swatch.aco": "aco", "bom.pal": None}
             for name, to in made.items():
                 if to:
                     subprocess.run([convert, gimp, os.path.join(files, name), "--to", to],
@@ -200,6 +200,8 @@ class ConverterEntryTest(unittest.TestCase):
                 "bom.pal": ("application/x-jasc-palette", self.name),
                 "riff.pal": ("application/x-riff-palette", self.name),
                 "table.act": ("application/x-adobe-color-table", self.name),
+                "swatch.ase": ("application/x-adobe-swatch-exchange", self.name),
+                "swatch.aco": ("application/x-photoshop-color-swatch", self.name),
                 # The viewer's own file has no magic: a .pal that is none of the others.
                 "six.pal": ("application/x-quarnel-palette", "quarnel.desktop"),
             }
