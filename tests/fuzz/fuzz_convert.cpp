@@ -5,7 +5,9 @@
 // traps. The readers run under the address and undefined-behaviour sanitizers here.
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "formats/conversion.h"
 #include "formats/decision.h"
@@ -15,8 +17,13 @@ namespace {
 
 using formats::format;
 
-const format all_formats[] = {format::vga, format::raw, format::act, format::jasc, format::riff,
-                              format::gpl, format::hex, format::png, format::gif};
+// Every format the library knows, from its table, so a new reader is fuzzed without being listed.
+const std::vector<format> all_formats = [] {
+    std::vector<format> out;
+    for (size_t i = 0; i < formats::format_count; ++i)
+        out.push_back(format(i));
+    return out;
+}();
 
 void check(bool ok, const char* what) {
     if (!ok) {
@@ -71,6 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(p.bits == formats::format_bits(f), "read at the format's depth");
         check_round_trips(p);
     }
+    // The strip rule on the same bytes taken as pixels: a width from the first two bytes, the rest
+    // RGBA rows (the platforms' decoders hand the rule no more than this).
+    if (size >= 2) {
+        formats::rgba_image image;
+        image.width = uint32_t(data[0] | data[1] << 8) % 64 + 1;
+        image.height = uint32_t((size - 2) / 4 / image.width);
+        image.rgba.assign(data + 2, data + 2 + size_t(image.width) * image.height * 4);
+        formats::palette p;
+        std::string error;
+        if (formats::read_strip(image, p, error))
+            check(!p.colours.empty() && p.colours.size() <= formats::max_colours &&
+                      p.found >= p.colours.size() && p.bits == 8,
+                  "a strip keeps 1 to 256 colours at 8 bits");
+        else
+            check(!error.empty(), "a refused strip says why");
+    }
     formats::reading r;
     std::string reason;
     formats::refusal why;
@@ -78,5 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(found.has_value() && r.from == *found, "read as the format detected");
     else
         check(!reason.empty() && why != formats::refusal::none, "a refusal says why");
+    // What the viewer gets, whatever the name: the file as it is, or a whole 6-bit file.
+    for (const char* name : {"", "x.act", "x.pal", "x.ase"}) {
+        formats::viewer_file v = formats::decide_for_viewer(
+            {name, in, false, nullptr}, std::nullopt, formats::depth_rule::shift);
+        if (v.refused)
+            check(!v.reason.empty() && v.bytes.empty(), "a refusal says why and gives nothing");
+        else if (v.converted)
+            check(v.bytes.size() == 768 && !v.done.empty(), "a conversion is a whole 6-bit file");
+        else
+            check(v.bytes.size() == size && std::equal(v.bytes.begin(), v.bytes.end(), data),
+                  "the file as it is");
+    }
     return 0;
 }
