@@ -207,7 +207,7 @@ const CliCase cases[] = {
     {"NameForAFormatWithout",
      {"six.gpl", "a.pal", "--name", "x"},
      2,
-     "--name is for a gpl output only",
+     "--name is for a gpl, txt or ase output only",
      true,
      "",
      {}},

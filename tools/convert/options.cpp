@@ -12,17 +12,19 @@ const char* const usage =
     "[--name TEXT]\n"
     "       quarnel-convert --view INPUT [--from FORMAT] [--depth shift|scale]\n"
     "       quarnel-convert --help\n"
-    "formats: vga raw act jasc riff gpl hex; png gif (read only)\n";
+    "formats: vga raw act jasc riff gpl hex txt ase aco; png gif strip aseprite pcx bmp ilbm\n"
+    "         (read only)\n";
 
 const char* const help_text =
     "Converts 256-colour palettes between formats, to and from the viewer's 6-bit file.\n"
     "\n"
-    "  --from FORMAT        the input's format (else found from its content)\n"
+    "  --from FORMAT        the input's format (else found from its content, and for a\n"
+    "                       768-byte table from its name: .act is Adobe's, .pal the viewer's)\n"
     "  --to FORMAT          the output's format (else from its extension: .gpl, .hex, .act,\n"
-    "                       and .pal for the viewer's 6-bit file)\n"
+    "                       .txt, .ase, .aco, and .pal for the viewer's 6-bit file)\n"
     "  --depth shift|scale  between 6 and 8 bits: shift (v x 4, what the viewer shows; the\n"
     "                       default) or scale (the full 8-bit range)\n"
-    "  --name TEXT          the palette's name in a gpl output\n"
+    "  --name TEXT          the palette's name in a gpl, txt or ase output\n"
     "  --view               show INPUT in the viewer (quarnel) through a temporary 6-bit file\n"
     "\n"
     "formats:\n"
@@ -33,8 +35,17 @@ const char* const help_text =
     "  riff  Microsoft RIFF palette\n"
     "  gpl   GIMP palette\n"
     "  hex   one RRGGBB per line\n"
+    "  txt   paint.net palette: one AARRGGBB per line, ; comments\n"
+    "  ase   Adobe Swatch Exchange (RGB, Gray, CMYK and Lab colours; written as RGB)\n"
+    "  aco   Photoshop Color Swatch (RGB, HSB, CMYK, Lab and Gray; written as RGB)\n"
     "  png   the palette of an indexed PNG image (read only)\n"
     "  gif   the colour table of a GIF image (read only)\n"
+    "  strip a palette strip in a truecolour or grey PNG: a colour per pixel of a 1-pixel\n"
+    "        strip, or per square cell (read only)\n"
+    "  aseprite  the palette of an Aseprite sprite (.aseprite, .ase) (read only)\n"
+    "  pcx   the palette of a 256-colour PCX image (read only)\n"
+    "  bmp   the colour table of an 8-, 4- or 1-bit BMP image (read only)\n"
+    "  ilbm  the CMAP of an IFF ILBM or PBM image (.lbm, .bbm, .iff) (read only)\n"
     "\n"
     "exit status: 0 converted; 1 converted with something lost or filled (said on standard\n"
     "error); 2 usage error; 3 the input or the output failed. Nothing is written unless the\n"
@@ -42,7 +53,12 @@ const char* const help_text =
 
 namespace {
 
-const char* const format_list = "vga, raw, act, jasc, riff, gpl, hex, png, gif";
+std::string format_list() {
+    std::string list;
+    for (size_t i = 0; i < formats::format_count; ++i)
+        list += std::string(i ? ", " : "") + formats::format_name(formats::format(i));
+    return list;
+}
 
 struct raw_options {
     std::vector<std::string> positional;
@@ -114,7 +130,7 @@ bool split_arguments(int argc, char** argv, raw_options& raw, bool& help, std::s
 bool known_format(const std::string& name, formats::format& out, std::string& error) {
     std::optional<formats::format> f = formats::format_from_name(name);
     if (!f) {
-        error = "unknown format '" + name + "' (known: " + format_list + ")";
+        error = "unknown format '" + name + "' (known: " + format_list() + ")";
         return false;
     }
     out = *f;
@@ -177,13 +193,14 @@ bool parse_options(int argc, char** argv, options& out, std::string& error) {
         std::optional<formats::format> f = formats::format_from_extension(out.output);
         if (!f) {
             error = "cannot tell the output format from '" + out.output +
-                    "': give --to FORMAT, or name it .gpl, .hex, .act or .pal";
+                    "': give --to FORMAT, or name it .gpl, .hex, .act, .txt, .ase, .aco or .pal";
             return false;
         }
         out.to = *f;
     }
-    if (raw.name && out.to != formats::format::gpl) {
-        error = "--name is for a gpl output only";
+    if (raw.name && out.to != formats::format::gpl && out.to != formats::format::txt &&
+        out.to != formats::format::ase) {
+        error = "--name is for a gpl, txt or ase output only";
         return false;
     }
     out.name = raw.name;
