@@ -98,7 +98,8 @@ bool read_bmp(bytes_in in, palette& out, std::string& error) {
     std::vector<std::string> notes;
     if (pixels < start + entry) {
         error = "the BMP image's pixels start at offset " + std::to_string(pixels) +
-                " (bfOffBits), before its colour table at offset " + std::to_string(start);
+                " (bfOffBits), leaving no room for its colour table at offset " +
+                std::to_string(start);
         return false;
     }
     if (pixels < start + count * entry) {

@@ -77,8 +77,9 @@ bool read_pcx(bytes_in in, palette& out, std::string& error) {
         return false;
     }
     if (bits == 1 && planes == 1) {
-        // Readers show such an image black and white; writers leave its header palette as junk.
-        error = "a 2-colour PCX (1 bit, 1 plane) is black and white: it holds no palette";
+        // Readers differ here, and PIL leaves the header's colours black: nothing sure to read.
+        error = "a 2-colour PCX (1 bit, 1 plane) is not read: most programs show it black and "
+                "white, some take the first two colours of its header";
         return false;
     }
     if ((bits == 1 || bits == 2 || bits == 4) && planes >= 1 && bits * planes <= 4)

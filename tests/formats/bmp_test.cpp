@@ -234,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "ends inside its colour table (16 colours from offset 54)"},
         // Offsets that lie.
         BadCase{"PixelsAtZero", bmp_file({.used = 2, .table = some(2), .pixels_at = 0}),
-                "pixels start at offset 0 (bfOffBits), before its colour table at offset 54"},
+                "pixels start at offset 0 (bfOffBits), leaving no room for its colour table at "
+                "offset 54"},
         BadCase{"PixelsInsideHeader", bmp_file({.used = 2, .table = some(2), .pixels_at = 30}),
                 "start at offset 30"},
         BadCase{"PixelsInsideFirstEntry", bmp_file({.used = 2, .table = some(2), .pixels_at = 57}),

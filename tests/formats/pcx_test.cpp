@@ -178,8 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"Truecolour", pcx256(five, {5, 1, 8, 3}),
                 "a truecolour PCX (8 bits, 3 planes) has no colour table"},
         BadCase{"TruecolourWithAlpha", pcx256(five, {5, 1, 8, 4}), "8 bits, 4 planes"},
-        BadCase{"BlackAndWhite", pcx16(2, 1, 1, sixteen),
-                "a 2-colour PCX (1 bit, 1 plane) is black and white"},
+        BadCase{
+            "BlackAndWhite", pcx16(2, 1, 1, sixteen),
+            "a 2-colour PCX (1 bit, 1 plane) is not read: most programs show it black and white"},
         BadCase{"SixteenColoursVersion3", pcx16(3, 1, 4, sixteen),
                 "a 16-colour PCX of version 3 holds no palette"},
         BadCase{"SixteenColoursVersion0", pcx16(0, 4, 1, sixteen), "version 0 holds no palette"},
