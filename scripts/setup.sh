@@ -11,8 +11,8 @@ if [ "${1:-}" != "--run" ]; then
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xfonts-base openbox
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386
     dpkg-dev file lintian desktop-file-utils shared-mime-info groff-base man-db appstream
-    # Palettes written by other programs, for the converter's tests.
-    gimp-data python3-pil
+    # Palettes and images written by other programs, for the converter's tests.
+    gimp-data python3-pil netpbm
     # The X extension libraries Wine's 32-bit X11 driver loads at run time (all it names, so it sees
     # the X server as the 64-bit one does); wine32 only recommends them, and without libXrandr
     # every display mode change fails.

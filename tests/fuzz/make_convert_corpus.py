@@ -37,6 +37,38 @@ def riff():
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def pcx(bits, planes):
+    header = struct.pack("<BBBBHHHHHH", 0x0A, 5, 1, bits, 0, 0, 3, 1, 72, 72)
+    header += bytes(v for c in COLOURS for v in c).ljust(48, b"\0")
+    header += struct.pack("<BBHH", 0, planes, 4, 1).ljust(128 - len(header), b"\0")
+    pixels = b"\xc4\x01\xc4\x02"  # two runs of four
+    if bits == 8:
+        return header + pixels + b"\x0c" + bytes(v for c in COLOURS for v in c).ljust(768, b"\0")
+    return header + pixels
+
+
+def bmp(core):
+    if core:  # OS/2's 12-byte header, 3-byte entries, 16 of them for 4 bits
+        info = struct.pack("<IHHHH", 12, 2, 2, 1, 4)
+        table = b"".join(bytes(reversed(c)) for c in COLOURS).ljust(48, b"\0")
+    else:  # Windows' 40-byte header, 4-byte entries, biClrUsed of them
+        info = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 8, 0, 8, 2835, 2835, len(COLOURS), 0)
+        table = b"".join(bytes(reversed(c)) + b"\0" for c in COLOURS)
+    pixels = bytes([0, 1, 0, 0, 2, 3, 0, 0])
+    offset = 14 + len(info) + len(table)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + table + pixels
+
+
+def iff(kind):
+    def chunk(name, data):
+        return name + struct.pack(">I", len(data)) + data + b"\0" * (len(data) % 2)
+    bmhd = struct.pack(">HHhhBBBBHBBhh", 2, 2, 0, 0, 2, 0, 0, 0, 0, 10, 11, 2, 2)
+    cmap = bytes(v for c in COLOURS for v in c)
+    body = chunk(b"BMHD", bmhd) + chunk(b"ANNO", b"odd") + chunk(b"CMAP", cmap) + \
+        chunk(b"BODY", bytes(8))
+    return b"FORM" + struct.pack(">I", 4 + len(body)) + kind + body
+
+
 def main():
     out = os.path.join(HERE, "convert_corpus")
     os.makedirs(out, exist_ok=True)
@@ -52,6 +84,12 @@ def main():
         "png": png(),
         "gif_global": gif(False),
         "gif_local": gif(True),
+        "pcx": pcx(8, 1),
+        "pcx_16": pcx(1, 4),
+        "bmp": bmp(False),
+        "bmp_core": bmp(True),
+        "ilbm": iff(b"ILBM"),
+        "ilbm_pbm": iff(b"PBM "),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
