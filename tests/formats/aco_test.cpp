@@ -74,10 +74,12 @@ const bytes_out teal = swatch_colour(rgb, 0, 128 * 257, 128 * 257);
 INSTANTIATE_TEST_SUITE_P(
     Files, AcoReader,
     testing::Values(
-        // value / 257 rounded: 128 is below a half of 257, 129 above; 65407 is 254.5, a half up.
+        // value / 257 rounded: 128 is below a half of 257, 129 and 200 above (where value >> 8
+        // would give 0); 65407 is 254.5, a half up. The fourth value is unused.
         GoodCase{"RgbVersion1Alone",
-                 v1({red, teal, swatch_colour(rgb, 128, 129, 65407, 999)}),
-                 {{255, 0, 0}, {0, 128, 128}, {0, 1, 255}},
+                 v1({red, teal, swatch_colour(rgb, 128, 129, 65407, 999),
+                     swatch_colour(rgb, 200, 128, 200)}),
+                 {{255, 0, 0}, {0, 128, 128}, {0, 1, 255}, {1, 0, 1}},
                  {},
                  {}},
         GoodCase{"BothSectionsTheNamesRead",
