@@ -1,7 +1,8 @@
 // Adobe Swatch Exchange: "ASEF", version 1.0, a block count, then big-endian blocks (u16 type,
 // u32 length, body). A colour entry (0x0001) holds a UTF-16 name, a model ("RGB ", "Gray", "CMYK"
 // or "LAB ") with its float components, and a colour type; groups (0xC001 ... 0xC002) are read
-// flat, in order. Every block the count promises must be there, and nothing may follow them.
+// flat, in order. Every block the count promises must be there, and nothing may follow them;
+// within a block, bytes after what its type holds are left alone.
 // Models other than RGB are converted by formula (colour_models.h) and said in a note. A component
 // that is not a finite number refuses the file: no colour can be made of it. One outside its range
 // is taken to the nearest end, and said.

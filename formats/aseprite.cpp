@@ -11,7 +11,8 @@
 //     for 256), count x r, g, b; 0x0011's components are 6-bit, scaled as v x 255 / 63 rounded.
 // Entries no chunk sets are black, and said; alpha is not kept, and said where it is below 255.
 // Every size is checked against the frame and the file, and each chunk moves the walk on by at
-// least its header, so no size can make it loop.
+// least its header, so no size can make it loop. The chunks must fill the frame exactly; within a
+// chunk, bytes after what its type holds are left alone.
 #include <algorithm>
 
 #include "formats/bytes.h"
