@@ -35,6 +35,10 @@ inline void put_be16(bytes_out& out, uint16_t v) {
     out.push_back(uint8_t(v >> 8));
     out.push_back(uint8_t(v));
 }
+inline void put_be32(bytes_out& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(v >> shift));
+}
 
 // count (r, g, b) triplets from in, which holds at least 3 * count bytes.
 inline std::vector<colour> read_triplets(bytes_in in, size_t count) {

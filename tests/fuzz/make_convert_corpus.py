@@ -69,6 +69,59 @@ def iff(kind):
     return b"FORM" + struct.pack(">I", 4 + len(body)) + kind + body
 
 
+def ase():
+    def block(kind, body):
+        return struct.pack(">HI", kind, len(body)) + body
+
+    def name(text):
+        units = text.encode("utf-16-be") + b"\0\0"
+        return struct.pack(">H", len(units) // 2) + units
+
+    entries = [block(0x0001, name("c%d" % i) + b"RGB " +
+                     struct.pack(">fffH", c[0] / 255, c[1] / 255, c[2] / 255, 2))
+               for i, c in enumerate(COLOURS)]
+    entries.append(block(0x0001, name("ink") + b"CMYK" + struct.pack(">ffffH", 0, 0.5, 1, 0.2, 0)))
+    entries.append(block(0x0001, name("lab") + b"LAB " + struct.pack(">fffH", 0.5, 20, -30, 1)))
+    entries.append(block(0x0001, name("grey") + b"Gray" + struct.pack(">fH", 0.25, 2)))
+    blocks = [block(0xC001, name("seed"))] + entries + [block(0xC002, b"")]
+    return b"ASEF" + struct.pack(">HHI", 1, 0, len(blocks)) + b"".join(blocks)
+
+
+def aco():
+    def colour(space, values):
+        return struct.pack(">5H", space, *values)
+
+    colours = [colour(0, [v * 257 for v in c] + [0]) for c in COLOURS]
+    colours += [colour(1, [21845, 65535, 32768, 0]), colour(2, [0, 65535, 32768, 0]),
+                colour(7, [5000, 2000 & 0xFFFF, (-3000) & 0xFFFF, 0]), colour(8, [2500, 0, 0, 0])]
+    names = ["c%d" % i for i in range(len(colours))]
+    one = struct.pack(">HH", 1, len(colours)) + b"".join(colours)
+    two = struct.pack(">HH", 2, len(colours)) + b"".join(
+        c + struct.pack(">I", len(n) + 1) + n.encode("utf-16-be") + b"\0\0"
+        for c, n in zip(colours, names))
+    return one + two
+
+
+def aseprite(old):
+    def chunk(kind, data):
+        return struct.pack("<IH", 6 + len(data), kind) + data
+
+    if old:
+        palette = chunk(0x0004, struct.pack("<HBB", 1, 0, len(COLOURS)) +
+                        bytes(v for c in COLOURS for v in c))
+    else:
+        entries = b"".join(struct.pack("<H4B", 1 if i == 0 else 0, *c, 255 - i) +
+                           (struct.pack("<H", 4) + b"seed" if i == 0 else b"")
+                           for i, c in enumerate(COLOURS))
+        palette = chunk(0x2019, struct.pack("<III8x", len(COLOURS), 0, len(COLOURS) - 1) + entries)
+    layer = chunk(0x2004, struct.pack("<HHHHHHB3xH", 1, 0, 0, 16, 16, 0, 255, 5) + b"Layer")
+    chunks = [layer, palette]
+    body = b"".join(chunks)
+    frame = struct.pack("<IHHH2xI", 16 + len(body), 0xF1FA, len(chunks), 100, len(chunks)) + body
+    header = struct.pack("<IHHHHHIH", 128 + len(frame), 0xA5E0, 1, 16, 16, 8, 1, 100)
+    return header.ljust(128, b"\0") + frame
+
+
 def main():
     out = os.path.join(HERE, "convert_corpus")
     os.makedirs(out, exist_ok=True)
@@ -90,6 +143,10 @@ def main():
         "bmp_core": bmp(True),
         "ilbm": iff(b"ILBM"),
         "ilbm_pbm": iff(b"PBM "),
+        "ase": ase(),
+        "aco": aco(),
+        "aseprite": aseprite(False),
+        "aseprite_old": aseprite(True),
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:
