@@ -77,6 +77,15 @@ bool gimp_header(std::string_view trimmed) {
     return trimmed.substr(0, 12) == "GIMP Palette";
 }
 
+bool txt_comment(std::string_view trimmed) {
+    if (trimmed.empty() || trimmed.front() != ';')
+        return false;
+    for (char c : trimmed)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            return false;
+    return true;
+}
+
 std::optional<format> text_format(bytes_in in) {
     line_reader lines = read_lines(in);
     text_line first;
@@ -89,7 +98,7 @@ std::optional<format> text_format(bytes_in in) {
         return format::jasc;
     if (gimp_header(line))
         return format::gpl;
-    if (line.front() == ';' || parse_argb(line, c, alpha))
+    if (txt_comment(line) || parse_argb(line, c, alpha))
         return format::txt;
     if (parse_hex_colour(line, c))
         return format::hex;

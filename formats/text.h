@@ -41,6 +41,9 @@ size_t split_fields(std::string_view line, std::span<std::string_view> first);
 std::optional<format> text_format(bytes_in in);
 bool jasc_header(std::string_view trimmed);
 bool gimp_header(std::string_view trimmed);
+// A paint.net comment: ';' and text. Control bytes say it is binary data (a 768-byte table can
+// begin with ';', byte 59), not a comment.
+bool txt_comment(std::string_view trimmed);
 
 // RRGGBB (or #RRGGBB) as a colour; false for anything else.
 bool parse_hex_colour(std::string_view text, colour& out);

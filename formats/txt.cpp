@@ -1,7 +1,8 @@
 // paint.net palette: lines that begin with ';' are comments, every other line that is not blank is
-// one colour written AARRGGBB in hexadecimal. paint.net keeps 96 colours; other programs write
-// more, so the first 256 are kept and all counted. The viewer has no alpha: an alpha other than FF
-// is dropped, and said. Written with CRLF, as paint.net writes it.
+// one colour written AARRGGBB in hexadecimal. A comment is text: a control byte in one is damage,
+// or binary data. paint.net keeps 96 colours; other programs write more, so the first 256 are kept
+// and all counted. The viewer has no alpha: an alpha other than FF is dropped, and said. Written
+// with CRLF, as paint.net writes it.
 #include "formats/formats.h"
 #include "formats/text.h"
 
@@ -39,8 +40,12 @@ bool read_txt(bytes_in in, palette& out, std::string& error) {
     line_reader lines = read_lines(in);
     text_line line;
     while (next_filled_line(lines, line)) {
-        if (line.text.front() == ';')
-            continue;
+        if (line.text.front() == ';') {
+            if (txt_comment(line.text))
+                continue;
+            error = at_line(line, "a comment holds control bytes: " + shown(line.text));
+            return false;
+        }
         colour c;
         uint8_t alpha = opaque;
         if (!parse_argb(line.text, c, alpha)) {

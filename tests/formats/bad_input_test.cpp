@@ -179,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                 bytes("FF\x01\xff"
                       "0000\n"),
                 "'FF??0000' is not"},
+        BadCase{"TxtCommentWithControlBytes", format::txt, bytes("FF000000\n; \x01\x02\n"),
+                "line 2: a comment holds control bytes: '; ?\?'"},
+        BadCase{"TxtNulInFirstComment", format::txt,
+                bytes(std::string("; a\0b\r\nFF000000\r\n", 17)), "line 1: a comment holds"},
         BadCase{"TxtLongLineShortened", format::txt, bytes(std::string(5000, 'F') + "\n"),
                 "'FFFFFFFFFFFFFFFFFFFFFFFF...' is not"},
         // PNG: the palette missing, too long, after the image data, damaged; lengths that lie.

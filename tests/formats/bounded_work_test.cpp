@@ -135,7 +135,9 @@ TEST(LargeFile, ColourLinesCostNoMoreThanTheColoursKept) {
         {format::gpl, repeated("GIMP Palette\nName: big\n", "  1   2   3\tIndex\n", lines)},
         {format::hex, repeated("", "#010203\n", lines)},
         {format::txt, repeated("; big\n", "80010203\n", lines)}};
-    for (auto& [f, file] : files) {
+    for (const auto& entry : files) {
+        format f = entry.first; // not a structured binding: clang 14 cannot capture one
+        const formats::bytes_out& file = entry.second;
         formats::palette p;
         std::string error;
         bool read = false;

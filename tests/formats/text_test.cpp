@@ -201,10 +201,26 @@ INSTANTIATE_TEST_SUITE_P(
         FirstLine{"Txt", "\n FF010203\n", format::txt},
         FirstLine{"TxtComment", ";x\nFF010203\n", format::txt},
         FirstLine{"TxtAfterBom", "\xEF\xBB\xBF; paint.net\r\nFF010203\r\n", format::txt},
+        FirstLine{"TxtCommentWithTabAndLatin1", ";\tcaf\xE9\nFF010203\n", format::txt},
+        FirstLine{"CommentWithControlBytes", ";\x01\x02\x03\nFF010203\n", std::nullopt},
+        FirstLine{"CommentWithNul", "; a\0b\nFF010203\n"s, std::nullopt},
         FirstLine{"SevenDigits", "0102030\n", std::nullopt},
         FirstLine{"NineDigits", "FF0102030\n", std::nullopt},
         FirstLine{"HashWithEight", "#FF010203\n", std::nullopt},
         FirstLine{"OnlyBlankLines", "\n\r\n \t\n\x1A", std::nullopt},
         FirstLine{"OnlyCtrlZ", "\x1A", std::nullopt}));
+
+// A 768-byte table can begin with byte 59, ';': its first line holds control bytes, so it is no
+// paint.net comment, and the table is read as a table.
+TEST(FirstLineDecides, TableBeginningWithSemicolonIsATable) {
+    formats::bytes_out six = {59, 1, 2, 3, 4, 5, 10, 63, 0, 0};
+    six.resize(768, 7);
+    formats::bytes_out eight = {';', 200, 0, 0, 255, '\n', 'F', 'F', '0', '0', '0', '0', '0', '0'};
+    eight.resize(768, 0x80);
+    std::string note;
+    EXPECT_EQ(formats::detect_format(six, "", note), format::vga);
+    EXPECT_EQ(formats::detect_format(six, "x.act", note), format::act);
+    EXPECT_EQ(formats::detect_format(eight, "", note), format::raw);
+}
 
 } // namespace
