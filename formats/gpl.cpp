@@ -14,15 +14,16 @@ constexpr std::string_view columns_key = "Columns:";
 } // namespace
 
 bool read_gpl(bytes_in in, palette& out, std::string& error) {
-    std::vector<text_line> lines = split_lines(in);
-    if (lines.empty() || trim(lines[0].text) != "GIMP Palette") {
+    line_reader lines = read_lines(in);
+    text_line line;
+    if (!next_filled_line(lines, line) || !gimp_header(line.text)) {
         error = "not a GIMP palette: the first line is not 'GIMP Palette'";
         return false;
     }
     palette p;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        std::string_view text = trim(lines[i].text);
-        if (text.empty() || text.front() == '#')
+    while (next_filled_line(lines, line)) {
+        std::string_view text = line.text;
+        if (text.front() == '#')
             continue;
         if (text.substr(0, name_key.size()) == name_key) {
             p.name = clean_name(text.substr(name_key.size()));
@@ -30,8 +31,10 @@ bool read_gpl(bytes_in in, palette& out, std::string& error) {
         }
         if (text.substr(0, columns_key.size()) == columns_key)
             continue; // how GIMP lays the colours out; nothing the palette needs
+        std::string_view fields[3];
+        size_t found = split_fields(text, fields);
         colour c;
-        if (!parse_rgb(lines[i], split_fields(text), c, error))
+        if (!parse_rgb(line, std::span(fields, found < 3 ? found : 3), c, error))
             return false;
         add_colour(p, c);
     }

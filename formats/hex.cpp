@@ -7,13 +7,12 @@ namespace formats {
 
 bool read_hex(bytes_in in, palette& out, std::string& error) {
     palette p;
-    for (const text_line& line : split_lines(in)) {
-        std::string_view text = trim(line.text);
-        if (text.empty())
-            continue;
+    line_reader lines = read_lines(in);
+    text_line line;
+    while (next_filled_line(lines, line)) {
         colour c;
-        if (!parse_hex_colour(text, c)) {
-            error = at_line(line, shown(text) + " is not a colour written RRGGBB");
+        if (!parse_hex_colour(line.text, c)) {
+            error = at_line(line, shown(line.text) + " is not a colour written RRGGBB");
             return false;
         }
         add_colour(p, c);

@@ -10,42 +10,58 @@ namespace {
 // No real palette comes near this; a larger count is a damaged or hostile file.
 constexpr size_t count_limit = 65536;
 
+// The colour lines: every line up to the last that is not blank (blank lines at the end are not
+// colour lines; a blank line between colours is a damaged one).
+size_t colour_lines(line_reader lines) {
+    size_t seen = 0, there = 0;
+    text_line line;
+    while (next_line(lines, line)) {
+        ++seen;
+        if (!trim(line.text).empty())
+            there = seen;
+    }
+    return there;
+}
+
 } // namespace
 
 bool read_jasc(bytes_in in, palette& out, std::string& error) {
-    std::vector<text_line> lines = split_lines(in);
-    while (!lines.empty() && trim(lines.back().text).empty())
-        lines.pop_back();
-    if (lines.empty() || trim(lines[0].text) != "JASC-PAL") {
+    line_reader lines = read_lines(in);
+    text_line header, version, count_line;
+    if (!next_filled_line(lines, header) || !jasc_header(header.text)) {
         error = "not a JASC-PAL file: the first line is not 'JASC-PAL'";
         return false;
     }
-    if (lines.size() < 2 || trim(lines[1].text) != "0100") {
-        error = "line 2: the JASC-PAL version is not '0100'";
+    if (!next_line(lines, version) || trim(version.text) != "0100") {
+        error = at_line({header.number + 1, {}}, "the JASC-PAL version is not '0100'");
         return false;
     }
     size_t count = 0;
-    if (lines.size() < 3 || !parse_count(trim(lines[2].text), count_limit, count) || count == 0) {
-        error = "line 3: " + (lines.size() < 3 ? std::string("no colour count")
-                                               : shown(lines[2].text) +
-                                                     " is not a colour count from 1 to 65536");
+    bool has_count = next_line(lines, count_line) && !trim(count_line.text).empty();
+    if (!has_count || !parse_count(trim(count_line.text), count_limit, count) || count == 0) {
+        error = at_line({version.number + 1, {}}, has_count
+                                                      ? shown(trim(count_line.text)) +
+                                                            " is not a colour count from 1 to 65536"
+                                                      : std::string("no colour count"));
         return false;
     }
-    size_t there = lines.size() - 3;
+    size_t there = colour_lines(lines);
     if (there != count) {
         error = "the file says " + std::to_string(count) + " colours but holds " +
                 std::to_string(there) + " colour lines";
         return false;
     }
     palette p;
-    for (size_t i = 3; i < lines.size(); ++i) {
-        std::vector<std::string_view> fields = split_fields(lines[i].text);
-        if (fields.size() != 3) {
-            error = at_line(lines[i], "a colour is three components: " + shown(lines[i].text));
+    text_line line;
+    for (size_t i = 0; i < there && next_line(lines, line); ++i) {
+        std::string_view fields[3];
+        size_t found = split_fields(line.text, fields);
+        if (found != 3) {
+            error = at_line(line, "a colour is three components: " + shown(line.text));
             return false;
         }
         colour c;
-        if (!parse_rgb(lines[i], fields, c, error))
+        if (!parse_rgb(line, fields, c, error))
             return false;
         add_colour(p, c);
     }

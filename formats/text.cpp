@@ -6,10 +6,17 @@ namespace {
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr size_t shown_length = 24;
 
+// DOS editors end a file with Ctrl-Z, some pad it with NUL bytes after that.
+bool dos_leftover(char c) {
+    return c == '\x1A' || c == '\0';
+}
+
 std::string_view as_text(bytes_in in) {
     std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
     if (text.substr(0, byte_order_mark.size()) == byte_order_mark)
         text.remove_prefix(byte_order_mark.size());
+    while (!text.empty() && dos_leftover(text.back()))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -61,39 +68,71 @@ bool parse_argb(std::string_view text, colour& out, uint8_t& alpha) {
     return true;
 }
 
+bool jasc_header(std::string_view trimmed) {
+    return trimmed == "JASC-PAL";
+}
+
+// GIMP itself takes any first line that begins so.
+bool gimp_header(std::string_view trimmed) {
+    return trimmed.substr(0, 12) == "GIMP Palette";
+}
+
+bool txt_comment(std::string_view trimmed) {
+    if (trimmed.empty() || trimmed.front() != ';')
+        return false;
+    for (char c : trimmed)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+            return false;
+    return true;
+}
+
 std::optional<format> text_format(bytes_in in) {
-    if (starts_with_text(in, "JASC-PAL"))
-        return format::jasc;
-    if (starts_with_text(in, "GIMP Palette"))
-        return format::gpl;
-    std::string_view text = as_text(in);
-    size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string_view::npos)
+    line_reader lines = read_lines(in);
+    text_line first;
+    if (!next_filled_line(lines, first))
         return std::nullopt;
-    std::string_view line = trim(text.substr(start, text.find_first_of("\r\n", start) - start));
+    std::string_view line = first.text;
     colour c;
     uint8_t alpha;
-    if (line.front() == ';' || parse_argb(line, c, alpha))
+    if (jasc_header(line))
+        return format::jasc;
+    if (gimp_header(line))
+        return format::gpl;
+    if (txt_comment(line) || parse_argb(line, c, alpha))
         return format::txt;
     if (parse_hex_colour(line, c))
         return format::hex;
     return std::nullopt;
 }
 
-std::vector<text_line> split_lines(bytes_in in) {
-    std::string_view text = as_text(in);
-    std::vector<text_line> lines;
-    size_t start = 0, number = 1;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.push_back({number, text.substr(start)});
-            break;
-        }
-        lines.push_back({number++, text.substr(start, end - start)});
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+line_reader read_lines(bytes_in in) {
+    return {as_text(in), 0};
+}
+
+bool next_line(line_reader& lines, text_line& line) {
+    std::string_view& rest = lines.rest;
+    if (rest.empty())
+        return false;
+    size_t end = rest.find_first_of("\r\n");
+    line = {++lines.number, rest.substr(0, end)};
+    if (end == std::string_view::npos) {
+        rest = {};
+        return true;
     }
-    return lines;
+    // A CR and an LF together, in either order, are one line end.
+    bool pair = end + 1 < rest.size() && (rest[end + 1] == '\r' || rest[end + 1] == '\n') &&
+                rest[end + 1] != rest[end];
+    rest.remove_prefix(end + (pair ? 2 : 1));
+    return true;
+}
+
+bool next_filled_line(line_reader& lines, text_line& line) {
+    while (next_line(lines, line)) {
+        line.text = trim(line.text);
+        if (!line.text.empty())
+            return true;
+    }
+    return false;
 }
 
 std::string_view trim(std::string_view text) {
@@ -104,23 +143,21 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-std::vector<std::string_view> split_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t i = 0;
+size_t split_fields(std::string_view line, std::span<std::string_view> first) {
+    size_t count = 0, i = 0;
     while (i < line.size()) {
         while (i < line.size() && blank(line[i]))
             ++i;
         size_t start = i;
         while (i < line.size() && !blank(line[i]))
             ++i;
-        if (i > start)
-            fields.push_back(line.substr(start, i - start));
+        if (i > start) {
+            if (count < first.size())
+                first[count] = line.substr(start, i - start);
+            ++count;
+        }
     }
-    return fields;
-}
-
-bool starts_with_text(bytes_in in, std::string_view prefix) {
-    return as_text(in).substr(0, prefix.size()) == prefix;
+    return count;
 }
 
 bool parse_component(std::string_view field, uint8_t& value) {
@@ -170,7 +207,7 @@ std::string at_line(const text_line& line, const std::string& what) {
     return "line " + std::to_string(line.number) + ": " + what;
 }
 
-bool parse_rgb(const text_line& line, const std::vector<std::string_view>& fields, colour& out,
+bool parse_rgb(const text_line& line, std::span<const std::string_view> fields, colour& out,
                std::string& error) {
     if (fields.size() < 3) {
         error = at_line(line, "a colour needs three components: " + shown(line.text));

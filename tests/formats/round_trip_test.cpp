@@ -34,6 +34,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, testing::ValuesIn(fixtures::writabl
                          [](const testing::TestParamInfo<format>& info) {
                              return std::string(formats::format_name(info.param));
                          });
+INSTANTIATE_TEST_SUITE_P(PaintNet, RoundTrip, testing::Values(format::txt),
+                         [](const testing::TestParamInfo<format>& info) {
+                             return std::string(formats::format_name(info.param));
+                         });
 
 struct ThroughCase {
     format f;
@@ -69,12 +73,17 @@ std::vector<ThroughCase> through_cases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, SixBitsThrough, testing::ValuesIn(through_cases()),
-                         [](const testing::TestParamInfo<ThroughCase>& info) {
-                             return std::string(formats::format_name(info.param.f)) +
-                                    (info.param.rule == formats::depth_rule::shift ? "Shift"
-                                                                                   : "Scale");
-                         });
+std::string through_name(const testing::TestParamInfo<ThroughCase>& info) {
+    return std::string(formats::format_name(info.param.f)) +
+           (info.param.rule == formats::depth_rule::shift ? "Shift" : "Scale");
+}
+
+INSTANTIATE_TEST_SUITE_P(PaintNet, SixBitsThrough,
+                         testing::Values(ThroughCase{format::txt, formats::depth_rule::shift},
+                                         ThroughCase{format::txt, formats::depth_rule::scale}),
+                         through_name);
+
+INSTANTIATE_TEST_SUITE_P(Formats, SixBitsThrough, testing::ValuesIn(through_cases()), through_name);
 
 // The 8-bit values each rule writes for the 6-bit edges, through a real format's text.
 TEST(SixBitsThrough, TheRulesWriteTheirValues) {

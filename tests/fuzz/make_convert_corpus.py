@@ -130,6 +130,9 @@ def main():
         "jasc": ("JASC-PAL\r\n0100\r\n%d\r\n" % len(COLOURS) + lines.replace("\n", "\r\n")).encode(),
         "gpl": ("GIMP Palette\nName: seed\nColumns: 4\n#\n" + lines).encode(),
         "hex": "".join("#%02x%02x%02x\n" % c for c in COLOURS).encode(),
+        "txt": ("; paint.net Palette File\r\n" +
+                "".join("%02X%02X%02X%02X\r\n" % ((0xFF if i else 0x80,) + c)
+                        for i, c in enumerate(COLOURS))).encode(),
         "riff": riff(),
         "act": bytes(v for c in COLOURS for v in c).ljust(768, b"\0") + b"\x00\x04\xff\xff",
         "vga": bytes(i % 64 for i in range(768)),
