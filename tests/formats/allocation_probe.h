@@ -1,6 +1,6 @@
 // What a piece of code allocates, seen through this binary's own operator new (defined once, in
-// allocation_probe_test.cpp): the readers of image formats must cost memory in proportion to the
-// bytes they are given, never to the sizes a file declares.
+// allocation_probe_test.cpp): the readers must cost memory in proportion to the bytes they are
+// given, never to the sizes a file declares, and the text readers nothing per line.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@ class scope {
     scope& operator=(const scope&) = delete;
     size_t largest() const; // the largest single allocation, in bytes
     size_t total() const;   // all of them together, in bytes
+    size_t count() const;   // how many there were
 };
 
 } // namespace allocation_probe

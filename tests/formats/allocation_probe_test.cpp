@@ -14,11 +14,13 @@ namespace {
 thread_local bool probing = false;
 thread_local size_t largest_seen = 0;
 thread_local size_t total_seen = 0;
+thread_local size_t count_seen = 0;
 
 void* allocate(size_t n) {
     if (probing) {
         largest_seen = n > largest_seen ? n : largest_seen;
         total_seen += n;
+        ++count_seen;
     }
     if (void* p = std::malloc(n ? n : 1))
         return p;
@@ -51,6 +53,7 @@ namespace allocation_probe {
 scope::scope() {
     largest_seen = 0;
     total_seen = 0;
+    count_seen = 0;
     probing = true;
 }
 scope::~scope() {
@@ -61,6 +64,9 @@ size_t scope::largest() const {
 }
 size_t scope::total() const {
     return total_seen;
+}
+size_t scope::count() const {
+    return count_seen;
 }
 
 } // namespace allocation_probe

@@ -1,39 +1,11 @@
 // The text readers and detection spend nothing per line: a large file that is not their format is
 // refused after its first line that is not blank, and one that is theirs costs no more than the
-// 256 colours kept. Counted by replacing the global operator new for this test binary: every
-// allocation and every byte asked for, whoever asks.
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+// 256 colours kept. Counted by the test binary's own operator new (allocation_probe.h).
 #include <gtest/gtest.h>
 
+#include "allocation_probe.h"
 #include "fixtures.h"
 #include "formats/decision.h"
-
-namespace {
-
-std::atomic<size_t> allocations{0};
-std::atomic<size_t> bytes_asked{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    bytes_asked += size;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// Not inlined: inlined, GCC sees free() on what operator new returned and warns.
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -45,9 +17,9 @@ struct spent {
 };
 
 template <class Work> spent spending(Work work) {
-    size_t count = allocations, asked = bytes_asked;
+    allocation_probe::scope probe;
     work();
-    return {allocations - count, bytes_asked - asked};
+    return {probe.count(), probe.total()};
 }
 
 // A refusal builds its message and nothing else: a few small strings.
