@@ -129,18 +129,18 @@ class StripsUnderWine(unittest.TestCase):
                 shutil.copy(os.path.join(folders["linux"], source), folders["wine"])
             for source, expected in made:
                 with self.subTest(source=source):
-                    self.compare(target, exe, prefix, folders, source, "out.hex", expected)
+                    self.compare(target, exe, prefix, folders, source, expected)
         winelib.wait_for_wineserver(prefix)
 
-    def compare(self, target, exe, prefix, folders, source, output, expected):
+    def compare(self, target, exe, prefix, folders, source, expected):
+        output = "out.hex"
         outputs = {k: os.path.join(v, output) for k, v in folders.items()}
         for path in outputs.values():
             if os.path.exists(path):
                 os.remove(path)
         linux = subprocess.run([LINUX, source, output], cwd=folders["linux"],
                                capture_output=True, text=True, timeout=60)
-        # Relative names: Wine maps the working folder to a drive.
-        # Nothing for it on standard input: it reads none.
+        # Relative names: Wine maps the working folder to a drive. Nothing on standard input.
         wine = subprocess.run([target.loader, exe, source, output], cwd=folders["wine"],
                               stdin=subprocess.DEVNULL, capture_output=True, text=True,
                               env=winelib.wine_env(prefix), timeout=120)
