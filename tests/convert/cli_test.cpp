@@ -49,9 +49,11 @@ uint8_t six_b(size_t i) {
     return uint8_t(4 * (i / 64));
 }
 
+// An indexed PNG (colour type 3) whose PLTE is missing: its pixels are indexes into nothing. (A
+// truecolour PNG has no PLTE to miss: it is a strip, whose pixels are its colours.)
 std::string png_without_palette() {
     std::string sig("\x89PNG\r\n\x1A\n", 8);
-    std::string ihdr("\0\0\0\x0dIHDR\0\0\0\1\0\0\0\1\x08\x02\0\0\0abcd", 25);
+    std::string ihdr("\0\0\0\x0dIHDR\0\0\0\1\0\0\0\1\x08\x03\0\0\0abcd", 25);
     std::string idat("\0\0\0\x02IDATxyabcd", 14);
     std::string iend("\0\0\0\0IENDabcd", 12);
     return sig + ihdr + idat + iend;

@@ -125,9 +125,12 @@ class ZipContentsTests(unittest.TestCase):
         self.assertEqual(hex(pe.machine), hex(pe_file.MACHINE_I386))
         self.assertEqual(pe.subsystem, pe_file.SUBSYSTEM_WINDOWS_CUI)
         dlls = {name.lower() for name in pe.imported_dlls()}
-        self.assertEqual(sorted(dlls - {"kernel32.dll", "msvcrt.dll", "user32.dll"}), [])
-        # user32 for the box that shows --view's failures when no console is there to read them.
+        self.assertEqual(
+            sorted(dlls - {"kernel32.dll", "msvcrt.dll", "user32.dll", "ole32.dll"}), [])
+        # user32 for the box that shows --view's failures when no console is there to read them;
+        # ole32 for the Windows Imaging Component, which decodes a PNG strip's pixels.
         self.assertIn("user32.dll", dlls)
+        self.assertIn("ole32.dll", dlls)
 
     def test_exe_passes_the_pe_checks(self):
         out = io.StringIO()

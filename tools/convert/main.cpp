@@ -11,6 +11,7 @@
 #include "formats/formats.h"
 #include "tools/convert/input.h"
 #include "tools/convert/options.h"
+#include "tools/convert/png_pixels.h"
 #include "tools/convert/view.h"
 
 namespace {
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     bool cut = false;
     if (!convert::read_input(o.input, bytes, cut, error))
         return o.view ? convert::view_failure(error) : tools::failure(error);
-    formats::file_in file{o.input, bytes, cut, nullptr};
+    formats::file_in file{o.input, bytes, cut, convert::png_decoder()};
     if (o.view)
         return view_input(o, file);
     formats::conversion result;
