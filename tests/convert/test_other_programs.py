@@ -17,6 +17,9 @@ import sys
 import tempfile
 import unittest
 
+# ImageMagick's own convert: a wrapper of the same name may come first on the PATH.
+IMAGEMAGICK = "/usr/bin/convert"
+
 from PIL import GimpPaletteFile, Image
 
 GIMP_PALETTES = "/usr/share/gimp/2.0/palettes"
@@ -303,13 +306,13 @@ class PilImages(Scratch):
 
 class ImageMagickGifs(Scratch):
     def test_gif_from_imagemagick(self):
-        if not shutil.which("convert"):
+        if not shutil.which(IMAGEMAGICK):
             self.skipTest("ImageMagick's convert is missing")
         chosen = chosen_palette(5, 7)
         ppm = self.path("image.ppm")
         with open(ppm, "wb") as f:
             f.write(b"P6 5 1 255\n" + bytes(v for c in chosen for v in c))
-        subprocess.run(["convert", ppm, self.path("image.gif")], check=True)
+        subprocess.run([IMAGEMAGICK, ppm, self.path("image.gif")], check=True)
         done = run(self.path("image.gif"), self.path("out.hex"))
         self.assertEqual(done.returncode, 0, done.stderr)
         ours = read_hex(self.path("out.hex"))
@@ -337,12 +340,12 @@ class ImageMagickGifs(Scratch):
 class ImageMagickPcxAndBmp(Scratch):
     def setUp(self):
         super().setUp()
-        self.assertTrue(shutil.which("convert") and shutil.which("identify"),
+        self.assertTrue(shutil.which(IMAGEMAGICK) and shutil.which("identify"),
                         "ImageMagick is missing: scripts/setup.sh installs it")
 
     def written(self, colours, target):
         write_ppm(self.path("image.ppm"), colours)
-        subprocess.run(["convert", self.path("image.ppm"), "-type", "Palette", target],
+        subprocess.run([IMAGEMAGICK, self.path("image.ppm"), "-type", "Palette", target],
                        check=True)
 
     def check_against_imagemagick(self, path, chosen, count):
@@ -387,7 +390,7 @@ class ImageMagickPcxAndBmp(Scratch):
         for prefix, name, reason in (("", "image.pcx", "a truecolour PCX (8 bits, 3 planes)"),
                                      ("BMP3:", "image.bmp", "a truecolour BMP (24 bits per pixel)")):
             with self.subTest(file=prefix + name):
-                subprocess.run(["convert", self.path("image.ppm"), prefix + self.path(name)],
+                subprocess.run([IMAGEMAGICK, self.path("image.ppm"), prefix + self.path(name)],
                                check=True)
                 refused(self, run(self.path(name), self.path("out.hex")), reason)
 
