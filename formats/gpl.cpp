@@ -1,6 +1,7 @@
 // GIMP palette: "GIMP Palette", then optional "Name:" and "Columns:" lines, '#' comments, blank
 // lines, and one "r g b" line per colour with an optional colour name after the components.
 #include <cstdio>
+#include <utility>
 
 #include "formats/formats.h"
 #include "formats/text.h"
@@ -36,13 +37,20 @@ bool read_gpl(bytes_in in, palette& out, std::string& error) {
         colour c;
         if (!parse_rgb(line, std::span(fields, found < 3 ? found : 3), c, error))
             return false;
+        if (p.colours.size() < max_colours) {
+            // The colour's own name is the rest of the line; only the kept colours' are kept.
+            size_t end = size_t(fields[2].data() + fields[2].size() - text.data());
+            p.names.reserve(max_colours);
+            p.names.resize(p.colours.size());
+            p.names.push_back(clean_name(trim(text.substr(end))));
+        }
         add_colour(p, c);
     }
     if (p.found == 0) {
         error = "no colours in the file";
         return false;
     }
-    out = p;
+    out = std::move(p);
     return true;
 }
 
@@ -55,8 +63,9 @@ bytes_out write_gpl(const palette& p) {
     for (size_t i = 0; i < p.colours.size(); ++i) {
         char line[48];
         const colour& c = p.colours[i];
-        std::snprintf(line, sizeof line, "%3d %3d %3d\tIndex %zu\n", c.r, c.g, c.b, i);
-        text += line;
+        std::snprintf(line, sizeof line, "%3d %3d %3d\t", c.r, c.g, c.b);
+        std::string name = i < p.names.size() ? clean_name(p.names[i]) : "";
+        text += line + (name.empty() ? "Index " + std::to_string(i) : name) + "\n";
     }
     return bytes_out(text.begin(), text.end());
 }

@@ -3,6 +3,9 @@
 // or binary data. paint.net keeps 96 colours; other programs write more, so the first 256 are kept
 // and all counted. The viewer has no alpha: an alpha other than FF is dropped, and said. Written
 // with CRLF, as paint.net writes it.
+#include <string_view>
+#include <utility>
+
 #include "formats/formats.h"
 #include "formats/text.h"
 
@@ -10,6 +13,8 @@ namespace formats {
 namespace {
 
 constexpr uint8_t opaque = 0xFF;
+// The comment this file's writer names the palette in, read back so that a name survives.
+constexpr std::string_view name_comment = "; Palette:";
 
 // The kept colours whose alpha is dropped: how many, and the first few of them.
 struct translucent {
@@ -41,8 +46,11 @@ bool read_txt(bytes_in in, palette& out, std::string& error) {
     text_line line;
     while (next_filled_line(lines, line)) {
         if (line.text.front() == ';') {
-            if (txt_comment(line.text))
+            if (txt_comment(line.text)) {
+                if (p.name.empty() && line.text.starts_with(name_comment))
+                    p.name = clean_name(trim(line.text.substr(name_comment.size())));
                 continue;
+            }
             error = at_line(line, "a comment holds control bytes: " + shown(line.text));
             return false;
         }
@@ -64,7 +72,7 @@ bool read_txt(bytes_in in, palette& out, std::string& error) {
         return false;
     }
     note_alpha(p, dropped);
-    out = p;
+    out = std::move(p);
     return true;
 }
 

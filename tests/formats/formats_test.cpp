@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
+#include "formats/conversion.h"
 
 namespace {
 
@@ -241,6 +242,36 @@ TEST(Writer, GimpNameStaysOneLine) {
     ASSERT_TRUE(formats::read_gpl(out, back, error)) << error;
     EXPECT_EQ(back.colours.size(), 2u);
     EXPECT_EQ(back.name, "evil Name: other  1 2 3");
+}
+
+} // namespace
+
+namespace {
+
+// A colour's name travels: read from a GIMP palette's colour line, written back in its place,
+// and kept through a swatch file and back.
+TEST(ColourNames, GimpReadsWritesAndPassesThemOn) {
+    formats::palette p;
+    std::string error;
+    ASSERT_TRUE(formats::read_palette(formats::format::gpl,
+                                      fixtures::bytes("GIMP Palette\n255 0 0   Deep  red \n"
+                                                      "0 0 0\n1 2 3\tIndex 7\n"),
+                                      p, error))
+        << error;
+    EXPECT_EQ(p.names, (std::vector<std::string>{"Deep  red", "", "Index 7"}));
+
+    std::string written;
+    for (uint8_t byte : formats::write_gpl(p))
+        written += char(byte);
+    EXPECT_NE(written.find("255   0   0\tDeep  red\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("  0   0   0\tIndex 1\n"), std::string::npos) << written;
+
+    formats::conversion ase =
+        formats::convert_palette(p, formats::format::ase, formats::depth_rule::shift, "");
+    formats::palette back;
+    ASSERT_TRUE(formats::read_palette(formats::format::ase, ase.bytes, back, error)) << error;
+    EXPECT_EQ(back.names.at(0), "Deep  red");
+    EXPECT_EQ(back.names.at(2), "Index 7");
 }
 
 } // namespace

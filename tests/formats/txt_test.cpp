@@ -144,6 +144,7 @@ TEST(TxtWriter, NameStaysOneCommentLine) {
     std::string error;
     ASSERT_TRUE(formats::read_txt(out, back, error)) << error;
     EXPECT_EQ(back.colours, (std::vector<colour>{{1, 2, 3}, {4, 5, 6}}));
+    EXPECT_EQ(back.name, "evil  FF123456   x") << "the name comes back from its comment";
 }
 
 TEST(TxtWriter, ChosenByTheOutputName) {
