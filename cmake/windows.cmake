@@ -36,6 +36,17 @@ target_link_libraries(brightness_tables PRIVATE user32)
 target_link_options(brightness_tables PRIVATE -static -static-libgcc -static-libstdc++)
 set_target_properties(brightness_tables PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# Console tools for the Windows tests of quarnel-convert: a stand-in for quarnel.exe that --view
+# runs, ending with any exit code asked of it; and write_all on Win32's own files and pipes.
+add_executable(viewer_stand_in tests/windows/viewer_stand_in.cpp)
+add_executable(write_all_check tests/windows/write_all_check.cpp)
+target_link_libraries(write_all_check PRIVATE quarnel_tool_common)
+foreach(helper viewer_stand_in write_all_check)
+  target_include_directories(${helper} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_options(${helper} PRIVATE -static -static-libgcc -static-libstdc++)
+  set_target_properties(${helper} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endforeach()
+
 # ---- The zip ----
 
 # README.txt and LICENSE.txt with CRLF line ends, made from their sources at build time.

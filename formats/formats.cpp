@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "formats/formats.h"
+#include "formats/path.h"
 
 namespace formats {
 namespace {
@@ -88,8 +89,7 @@ int format_bits(format f) {
 }
 
 std::string extension_of(std::string_view path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::string_view name = split_path(path).name;
     size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return "";

@@ -1,6 +1,7 @@
 // The seam between the layer and a device. The device is chosen at link time: the viewer links
 // the SDL device (platform/sdl/), quarnel-record the recording device (platform/record/), the
-// tests link the scripted fake (tests/fake/).
+// browser build the browser device (platform/web/), the tests link the scripted fake
+// (tests/fake/).
 //
 // Besides the functions below, a device defines these platform functions itself:
 //   MessageBoxA, GetTickCount, ShowCursor, GetSystemMetrics (win32.h) and DirectDrawCreate
@@ -39,9 +40,5 @@ HWND FocusWindow();
 
 // Forgets every class, window and message: tests start each run of WinMain from nothing.
 void Reset();
-
-// Keeps argc and argv as the program's __argc and __argv and calls WinMain with the command line
-// after the program's name; returns WinMain's result. The vector must outlive the run.
-int RunWinMain(int argc, char** argv);
 
 } // namespace layer

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/device.h"
+#include "platform/run_win_main.h"
 #include "platform/win32.h"
 
 namespace {

@@ -1,4 +1,5 @@
 #include "platform/sdl/simple_box.h"
+#include "platform/posix_signals.h"
 
 #include <atomic>
 #include <csignal>
@@ -66,16 +67,8 @@ bool prepare_box() {
     shared->child.store(0);
     shared->ending.store(0);
     ended_by = 0;
-    struct sigaction ours = {};
-    ours.sa_handler = on_signal;
-    sigemptyset(&ours.sa_mask);
-    for (int i = 0; i < 2; ++i) {
-        sigaction(box_signals[i], nullptr, &saved[i]);
-        // An ignored signal stays ignored (nohup, a background job's Ctrl+C).
-        watched[i] = saved[i].sa_handler != SIG_IGN;
-        if (watched[i])
-            sigaction(box_signals[i], &ours, nullptr);
-    }
+    for (int i = 0; i < 2; ++i)
+        watched[i] = layer::CatchUnlessIgnored<on_signal>(box_signals[i], &saved[i]);
     box_up = 1;
     return true;
 }
@@ -84,7 +77,7 @@ void finish_box() {
     box_up = 0;
     for (int i = 0; i < 2; ++i)
         if (watched[i])
-            sigaction(box_signals[i], &saved[i], nullptr);
+            layer::RestoreSignal(box_signals[i], saved[i]);
 }
 
 Uint32 sdl_flags(box_icon icon) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -373,6 +375,66 @@ TEST(Output, LongNamesAndFileSizeLimits) {
     EXPECT_EQ(ListDir(folder), (std::vector<std::string>{"in.hex", long_name}));
     RemoveScratchDir(folder);
 }
+
+// --view ends with the viewer's own exit status, also when the tool was started with SIGCHLD
+// ignored (a parent may leave it so): then the kernel reaps children at once and waitpid learns
+// nothing, unless the tool puts SIGCHLD back to its default first. The viewer is a stand-in beside
+// a copy of the tool, which exits as told, or with 4 when it was itself started with SIGCHLD
+// ignored, which would break the viewer's own message boxes.
+struct ViewStatusCase {
+    const char* name;
+    bool sigchld_ignored;
+    const char* viewer_end; // the stand-in's last line of Python
+    int status;
+};
+
+void PrintTo(const ViewStatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ViewStatus : public testing::TestWithParam<ViewStatusCase> {};
+
+TEST_P(ViewStatus, TheViewersStatusPassedOn) {
+    const ViewStatusCase& c = GetParam();
+    std::string folder = MakeScratchDir(), temporary = MakeScratchDir();
+    mkdir((folder + "/bin").c_str(), 0755);
+    std::filesystem::copy_file(QUARNEL_CONVERT, folder + "/bin/quarnel-convert");
+    // Python leaves SIGCHLD as it found it (a shell would set its own handler first).
+    runner::write_file(folder + "/bin/quarnel",
+                       std::string("#!/usr/bin/python3\n"
+                                   "import os, signal, sys\n"
+                                   "if signal.getsignal(signal.SIGCHLD) == signal.SIG_IGN:\n"
+                                   "    sys.exit(4)\n"
+                                   "if os.path.getsize(sys.argv[1]) != 768:\n"
+                                   "    sys.exit(5)\n") +
+                           c.viewer_end + "\n");
+    chmod((folder + "/bin/quarnel").c_str(), 0755);
+    runner::write_file(folder + "/six.gpl", gpl_of(256, six_r, six_g, six_b));
+    // No display: a failure's box could not hold the run up.
+    std::vector<std::string> args{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY"};
+    if (c.sigchld_ignored)
+        args.push_back("--ignore-signal=CHLD");
+    args.insert(args.end(),
+                {"TMPDIR=" + temporary, folder + "/bin/quarnel-convert", "--view", "six.gpl"});
+    runner::result run = runner::run(args, folder, "/usr/bin/env");
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err,
+              "quarnel-convert: converted from gpl (256 colours) to the viewer's 6-bit file\n");
+    EXPECT_EQ(ListDir(temporary), std::vector<std::string>{}) << "the temporary file is left";
+    RemoveScratchDir(temporary);
+    RemoveScratchDir(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    View, ViewStatus,
+    testing::Values(ViewStatusCase{"Exits3", false, "sys.exit(3)", 3},
+                    ViewStatusCase{"Exits3WithSigchldIgnored", true, "sys.exit(3)", 3},
+                    ViewStatusCase{"Exits0WithSigchldIgnored", true, "sys.exit(0)", 0},
+                    ViewStatusCase{"Killed", false, "os.kill(os.getpid(), signal.SIGKILL)",
+                                   128 + SIGKILL},
+                    ViewStatusCase{"KilledWithSigchldIgnored", true,
+                                   "os.kill(os.getpid(), signal.SIGKILL)", 128 + SIGKILL}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A FIFO is read to its end, whether its writer comes before or after the tool opens it (so
 // process substitution and named pipes work); one whose writer never comes or stays silent is

@@ -8,6 +8,7 @@
 #include "display/display.h"
 #include "palette/brightness.h"
 #include "palette/work_palette.h"
+#include "platform/run_win_main.h"
 #include "tests/fake/fake_device.h"
 #include "viewer/viewer.h"
 
@@ -65,7 +66,5 @@ std::string WriteBytes(const std::string& path, const std::vector<unsigned char>
 }
 
 int RunWinMain() {
-    static int module;
-    static char command_line[] = "";
-    return WinMain(reinterpret_cast<HINSTANCE>(&module), NULL, command_line, SW_SHOWNORMAL);
+    return layer::RunWinMain(__argc, __argv);
 }

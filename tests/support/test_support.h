@@ -19,5 +19,6 @@ void SetArguments(const std::vector<std::string>& args);
 // Writes bytes to a file, replacing it; returns its path.
 std::string WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 
-// Runs WinMain as the run-time start-up does, with an instance of our own.
+// Runs WinMain through the layer's start-up (layer::RunWinMain), as the viewer does, on the
+// arguments SetArguments last set.
 int RunWinMain();

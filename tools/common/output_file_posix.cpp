@@ -1,5 +1,7 @@
 #include "tools/common/output_file.h"
 #include "tools/common/write_all.h"
+#include "formats/path.h"
+#include "platform/posix_signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,33 +26,23 @@ void remove_and_die(int signal_number) {
     std::raise(signal_number);
 }
 
-// A handler only where the signal was not ignored when the tool started: under nohup, or in a
-// script's background job, the caller asked for the run to outlive a hang-up or Ctrl+C.
-void catch_unless_ignored(int signal_number) {
-    struct sigaction previous;
-    if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN)
-        return;
-    struct sigaction action = {};
-    action.sa_handler = remove_and_die;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-}
-
 // Any other way out (exit from deep inside the run) takes the temporary file with it too.
 void remove_at_exit() {
     if (pending_path[0])
         unlink(pending_path);
 }
 
+// The folder a path names its file in, for stat and the messages: "." for a bare name.
 void folder_and_name(const std::string& path, std::string& folder, std::string& name) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
+    // A POSIX file name may hold a backslash: only '/' separates.
+    formats::path_parts parts = formats::split_path(path, "/");
+    name = parts.name;
+    if (parts.head.empty())
         folder = ".";
-        name = path;
-    } else {
-        folder = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
+    else if (parts.head.size() == 1)
+        folder = "/";
+    else
+        folder = parts.head.substr(0, parts.head.size() - 1);
 }
 
 } // namespace
@@ -99,12 +91,10 @@ bool output_file::open(const std::string& path, std::string& error) {
     std::memcpy(pending_path, temporary.c_str(), temporary.size() + 1);
     static bool exit_hook = std::atexit(remove_at_exit) == 0;
     (void)exit_hook;
-    catch_unless_ignored(SIGINT);
-    catch_unless_ignored(SIGTERM);
-    catch_unless_ignored(SIGHUP);
-    // Beyond a file size limit (ulimit -f) write fails with EFBIG, which ends the run with its
-    // reason and no file, instead of a death by SIGXFSZ that leaves the temporary file.
-    std::signal(SIGXFSZ, SIG_IGN);
+    // A signal that ends the run takes the temporary file with it.
+    layer::CatchUnlessIgnored<remove_and_die>(SIGINT);
+    layer::CatchUnlessIgnored<remove_and_die>(SIGTERM);
+    layer::CatchUnlessIgnored<remove_and_die>(SIGHUP);
     fd = mkstemp(pending_path);
     if (fd < 0) {
         int why = errno;
@@ -139,19 +129,6 @@ bool output_file::commit(const std::vector<uint8_t>& bytes, std::string& error) 
     }
     pending_path[0] = '\0';
     committed = true;
-    return true;
-}
-
-bool write_all(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
     return true;
 }
 

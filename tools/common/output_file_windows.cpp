@@ -1,6 +1,7 @@
 #include "tools/common/output_file.h"
+#include "tools/common/write_all.h"
+#include "formats/path.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,9 +63,8 @@ void output_file::discard() {
 
 bool output_file::open(const std::string& path, std::string& error) {
     // The folder is everything up to the last separator, a drive's colon included.
-    size_t cut = path.find_last_of("/\\:");
-    std::string prefix = cut == std::string::npos ? "" : path.substr(0, cut + 1);
-    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    formats::path_parts parts = formats::split_path(path, "/\\:");
+    std::string prefix(parts.head), name(parts.name);
     std::string folder = prefix.empty() ? "." : prefix;
     if (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
@@ -114,17 +114,10 @@ bool output_file::commit(const std::vector<uint8_t>& bytes, std::string& error) 
         error = "no output file";
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(pending_handle, bytes.data() + done, chunk, &written, nullptr) ||
-            written == 0) {
-            error = "cannot write the output: " + system_message(GetLastError());
-            discard();
-            return false;
-        }
-        done += written;
+    if (!write_all(pending_handle, bytes.data(), bytes.size())) {
+        error = "cannot write the output: " + system_message(GetLastError());
+        discard();
+        return false;
     }
     if (!FlushFileBuffers(pending_handle)) {
         error = "cannot write the output: " + system_message(GetLastError());

@@ -9,6 +9,7 @@
 #include "formats/decision.h"
 #include "tools/convert/failure_box.h"
 #include "formats/formats.h"
+#include "formats/path.h"
 #include "tools/convert/input.h"
 #include "tools/convert/options.h"
 #include "tools/convert/png_pixels.h"
@@ -17,8 +18,7 @@
 namespace {
 
 std::string base_name(const std::string& path) {
-    size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name(formats::split_path(path).name);
     size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }

@@ -1,5 +1,7 @@
 #include "tools/convert/view.h"
 #include "tools/common/write_all.h"
+#include "formats/path.h"
+#include "platform/posix_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -35,15 +37,8 @@ bool make_temporary(const formats::bytes_out& bytes, std::string& path, std::str
         error = "cannot make a temporary file for the viewer: " + std::string(std::strerror(errno));
         return false;
     }
-    // Under a file size limit the write fails with EFBIG instead of the tool dying with SIGXFSZ
-    // and leaving the file.
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
     bool written = tools::write_all(fd, bytes.data(), bytes.size());
     int why = errno;
-    sigaction(SIGXFSZ, &previous, nullptr);
     if (close(fd) != 0 || !written) {
         error =
             "cannot write the temporary file for the viewer: " + std::string(std::strerror(why));
@@ -58,8 +53,7 @@ std::string viewer_beside_this_tool() {
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)
         return "";
-    std::string path(self, size_t(n));
-    path = path.substr(0, path.rfind('/') + 1) + "quarnel";
+    std::string path = std::string(formats::split_path({self, size_t(n)}, "/").head) + "quarnel";
     return access(path.c_str(), X_OK) == 0 ? path : "";
 }
 
@@ -74,20 +68,18 @@ int view_palette(const formats::bytes_out& six_bit_file, std::string& error) {
     if (on_path)
         viewer = "quarnel";
 
-    // Signals that were ignored when the tool started stay ignored (a run under nohup); the others
-    // are forwarded. The viewer starts with the dispositions this tool started with.
+    // A signal that would end this tool is forwarded to the viewer instead, unless ignored (a run
+    // under nohup): the viewer then ignores it too, and starts with the default for the others.
+    // A parent may have left SIGCHLD ignored, and then the kernel reaps the viewer at once and
+    // waitpid cannot tell its status: the default here, and in the viewer, whose message boxes
+    // wait for children of their own.
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int s : forwarded_signals) {
-        struct sigaction current {};
-        sigaction(s, nullptr, &current);
-        if (current.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction forward {};
-        forward.sa_handler = forward_to_viewer;
-        sigaction(s, &forward, nullptr);
-        sigaddset(&defaults, s);
-    }
+    for (int s : forwarded_signals)
+        if (layer::CatchUnlessIgnored<forward_to_viewer>(s))
+            sigaddset(&defaults, s);
+    std::signal(SIGCHLD, SIG_DFL);
+    sigaddset(&defaults, SIGCHLD);
     // Held back until the viewer's id is known, so that none is lost in between.
     sigset_t held, previous_mask;
     sigemptyset(&held);
@@ -115,13 +107,23 @@ int view_palette(const formats::bytes_out& six_bit_file, std::string& error) {
         return -1;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    pid_t waited;
+    do
+        waited = waitpid(pid, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    int why = errno;
     viewer_pid = 0;
     unlink(path.c_str());
+    if (waited < 0) {
+        error = "cannot learn how the viewer ended: " + std::string(std::strerror(why));
+        return -1;
+    }
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status); // as a shell says it
+    error = "cannot tell how the viewer ended (wait status " + std::to_string(status) + ")";
+    return -1;
 }
 
 } // namespace convert

@@ -7,7 +7,7 @@
 #include "tools/record/gif_writer.h"
 #include "tools/record/options.h"
 #include "tools/record/png_writer.h"
-#include "platform/device.h"
+#include "platform/run_win_main.h"
 #include "platform/record/record_device.h"
 #include "tools/common/output_file.h"
 #include "tools/common/report.h"

@@ -1,8 +1,9 @@
-// The argument count and vector the run-time start-up leaves for the program, as the platform's
-// C run-time does with its own __argc and __argv.
+// WinMain called as the platform's C run-time calls it, with the argument count and vector left
+// for the program as its own __argc and __argv.
+#include "platform/run_win_main.h"
+
 #include <string>
 
-#include "platform/device.h"
 #include "platform/win32.h"
 
 int __argc = 0;
