@@ -418,8 +418,7 @@ TEST_P(ViewStatus, TheViewersStatusPassedOn) {
                 {"TMPDIR=" + temporary, folder + "/bin/quarnel-convert", "--view", "six.gpl"});
     runner::result run = runner::run(args, folder, "/usr/bin/env");
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(run.err,
-              "quarnel-convert: converted from gpl (256 colours) to the viewer's 6-bit file\n");
+    EXPECT_EQ(run.err, "") << "nothing lost on the way, nothing to say";
     EXPECT_EQ(ListDir(temporary), std::vector<std::string>{}) << "the temporary file is left";
     RemoveScratchDir(temporary);
     RemoveScratchDir(folder);
