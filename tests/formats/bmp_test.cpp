@@ -161,25 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NoPixels", bmp_file({.used = 2, .table = some(2), .pixel_bytes = 0}), some(2),
                  nullptr}));
 
-struct BadCase {
-    const char* name;
-    bytes_out file;
-    const char* error; // words the reason holds
-};
-
-void PrintTo(const BadCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using BadCase = image_reading::bad_case;
 
 class BmpRefuses : public testing::TestWithParam<BadCase> {};
 
 TEST_P(BmpRefuses, WithItsReason) {
-    const BadCase& c = GetParam();
-    image_reading::result r = image_reading::read_probed(format::bmp, c.file);
-    EXPECT_FALSE(r.read);
-    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
-    EXPECT_EQ(r.p.colours, (std::vector<colour>{{1, 2, 3}}));
-    EXPECT_LE(r.largest, image_reading::allocation_bound);
+    image_reading::expect_refused(format::bmp, GetParam());
 }
 
 bytes_out cut(bytes_out file, size_t size) {

@@ -171,25 +171,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Declared1By65535", form("ILBM", {bmhd(1, 65535, 8), cmap(five), body}), five, 5,
                  nullptr}));
 
-struct BadCase {
-    const char* name;
-    bytes_out file;
-    std::string error; // words the reason holds
-};
-
-void PrintTo(const BadCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using BadCase = image_reading::bad_case;
 
 class IlbmRefuses : public testing::TestWithParam<BadCase> {};
 
 TEST_P(IlbmRefuses, WithItsReason) {
-    const BadCase& c = GetParam();
-    image_reading::result r = image_reading::read_probed(format::ilbm, c.file);
-    EXPECT_FALSE(r.read);
-    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
-    EXPECT_EQ(r.p.colours, (std::vector<colour>{{1, 2, 3}}));
-    EXPECT_LE(r.largest, image_reading::allocation_bound);
+    image_reading::expect_refused(format::ilbm, GetParam());
 }
 
 const bytes_out good = form("ILBM", {bmhd(4, 2, 3), cmap(five), body});

@@ -22,6 +22,28 @@ struct result {
     size_t largest = 0; // the largest single allocation while reading
 };
 
+// A file a reader must refuse, and words its reason holds.
+struct bad_case {
+    const char* name;
+    formats::bytes_out file;
+    std::string error;
+};
+
+inline void PrintTo(const bad_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline result read_probed(formats::format f, formats::bytes_in file);
+
+// Refused with its reason, the palette left alone, nothing allocated from a size the file declares.
+inline void expect_refused(formats::format f, const bad_case& c) {
+    result r = read_probed(f, c.file);
+    EXPECT_FALSE(r.read);
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    EXPECT_EQ(r.p.colours, (std::vector<formats::colour>{{1, 2, 3}}));
+    EXPECT_LE(r.largest, allocation_bound);
+}
+
 inline result read_probed(formats::format f, formats::bytes_in file) {
     result r;
     r.p.colours = {{1, 2, 3}}; // a refusal must leave it so

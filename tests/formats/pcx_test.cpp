@@ -121,25 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TwoBitsTwoPlanes", pcx16(5, 2, 2, sixteen), sixteen},
         ReadCase{"HeaderOnly", pcx_header({5, 1, 4, 1, 65535, 65535, sixteen}), sixteen}));
 
-struct BadCase {
-    const char* name;
-    bytes_out file;
-    const char* error; // words the reason holds
-};
-
-void PrintTo(const BadCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using BadCase = image_reading::bad_case;
 
 class PcxRefuses : public testing::TestWithParam<BadCase> {};
 
 TEST_P(PcxRefuses, WithItsReason) {
-    const BadCase& c = GetParam();
-    image_reading::result r = image_reading::read_probed(format::pcx, c.file);
-    EXPECT_FALSE(r.read);
-    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
-    EXPECT_EQ(r.p.colours, (std::vector<colour>{{1, 2, 3}}));
-    EXPECT_LE(r.largest, image_reading::allocation_bound);
+    image_reading::expect_refused(format::pcx, GetParam());
 }
 
 bytes_out cut(bytes_out file, size_t size) {
