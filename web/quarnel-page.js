@@ -171,7 +171,7 @@
     module.callMain(args);
   }
 
-  // A file of another palette format becomes the viewer's 6-bit file (platform/web/convert.cpp).
+  // A file of another palette format becomes the viewer's 6-bit file (glue/decide.cpp).
   function convert(module, bytes) {
     const at = module._malloc(Math.max(bytes.length, 1));
     module.HEAPU8.set(bytes, at);
