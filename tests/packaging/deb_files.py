@@ -323,9 +323,11 @@ class ConvertManualPageTest(ManualPageTest):
         for option in options:
             with self.subTest(option=option):
                 self.assertIn(option, text)
-        formats = re.search(r"formats: ([a-z ]+);", usage).group(1).split()
-        self.assertEqual(len(formats), 7)
-        for name in formats + ["png", "gif"]:
+        written, read_only = re.search(r"formats: ([a-z ]+); ([a-z ]+)", usage).groups()
+        formats = written.split() + read_only.split()
+        self.assertGreaterEqual(set(written.split()), {"vga", "gpl", "act", "ase", "aco", "txt"})
+        self.assertGreaterEqual(set(read_only.split()), {"png", "gif", "strip", "pcx", "bmp"})
+        for name in formats:
             with self.subTest(format=name):
                 self.assertRegex(text, rf"FORMATS.* {name} ")
         for status in "0123":
