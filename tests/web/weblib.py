@@ -82,6 +82,21 @@ def decode_png(data):
     return Image(width, height, bytes(rgb))
 
 
+def encode_png(width, height, samples, colour=2, depth=8, extra=()):
+    """A PNG of the given samples (one bytes object per row, unfiltered), colour type colour
+    (0 grey, 2 RGB, 6 RGBA) and bit depth; extra chunks (kind, body) go before IDAT."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    raw = b"".join(b"\0" + row for row in samples)
+    assert len(samples) == height
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)) +
+            b"".join(chunk(kind, body) for kind, body in extra) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 def crop(image, x, y, w, h):
     rows = [image.rgb[3 * ((y + r) * image.width + x):3 * ((y + r) * image.width + x + w)]
             for r in range(h)]
