@@ -457,8 +457,25 @@
 
   // ---- Start ----
 
+  // The service worker keeps the whole site for use without the network (service-worker.js).
+  if ("serviceWorker" in navigator && location.protocol !== "file:")
+    navigator.serviceWorker.register("service-worker.js").catch(() => {});
+
+  // From the disk the browser will not hand the page its own wasm: say so, and how to serve it.
+  function servedOnly() {
+    const folder = decodeURIComponent(location.pathname.replace(/[^/]*$/, ""))
+      .replace(/\/$/, "") || "/";
+    const quoted = "'" + folder.replace(/'/g, "'\\''") + "'";
+    $("samples").hidden = true;
+    showPanel("This page must be served by a web server: a browser does not run it from a " +
+              "file on the disk. In a terminal, run  python3 -m http.server -d " + quoted +
+              "  and open http://localhost:8000/ in the browser.");
+  }
+
   const query = new URLSearchParams(location.search);
-  if (query.has("palette")) {
+  if (location.protocol === "file:") {
+    servedOnly();
+  } else if (query.has("palette")) {
     const value = query.get("palette");
     if (value === "") start({ none: true });
     else openAddress(value);

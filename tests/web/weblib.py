@@ -6,6 +6,7 @@ import functools
 import http.server
 import os
 import shutil
+import socket
 import struct
 import sys
 import tempfile
@@ -105,10 +106,40 @@ def crop(image, x, y, w, h):
 
 class _Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def log_message(self, *args):
         pass
+
+
+class _Server(http.server.ThreadingHTTPServer):
+    """Keeps its open connections, so that stopping it ends them too: Chromium opens connections
+    ahead of its requests, and a handler thread waiting on one would answer after the stop."""
+
+    def __init__(self, *args):
+        self.open_sockets = set()
+        self.lock = threading.Lock()
+        super().__init__(*args)
+
+    def process_request(self, request, client_address):
+        with self.lock:
+            self.open_sockets.add(request)
+        super().process_request(request, client_address)
+
+    def shutdown_request(self, request):
+        with self.lock:
+            self.open_sockets.discard(request)
+        super().shutdown_request(request)
+
+    def end_connections(self):
+        with self.lock:
+            sockets = list(self.open_sockets)
+        for s in sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
 
 class Site:
@@ -119,10 +150,27 @@ class Site:
         self.root = tempfile.mkdtemp(prefix="quarnel-web-")
         shutil.copytree(site, self.root, dirs_exist_ok=True)
         os.makedirs(os.path.join(self.root, "files"), exist_ok=True)
-        handler = functools.partial(_Quiet, directory=self.root)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = None
+        self._serve(0)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+
+    def _serve(self, port):
+        handler = functools.partial(_Quiet, directory=self.root)
+        self.server = _Server(("127.0.0.1", port), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        """The server goes away, the files stay."""
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server.end_connections()
+            self.server = None
+
+    def serve_again(self):
+        """The server back on the same address (the same origin for the browser)."""
+        if not self.server:
+            self._serve(int(self.url.rsplit(":", 1)[1].strip("/")))
 
     def add(self, name, data):
         """Puts a file at files/NAME; returns its path on this machine."""
@@ -132,10 +180,7 @@ class Site:
         return path
 
     def close(self):
-        if self.server:
-            self.server.shutdown()
-            self.server.server_close()
-            self.server = None
+        self.stop()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
