@@ -120,14 +120,23 @@
     return page;
   }
 
+  // The buttons that speak to the viewer do nothing without one.
+  function enableControls(running) {
+    for (const button of document.querySelectorAll("#bar button[data-key], #full"))
+      button.disabled = !running;
+  }
+
   function finish(page, what) {
     if (run !== page) return;
     run = null;
+    enableControls(false);
     quarnelStats.ended = what;
     canvas.hidden = true;
     area.classList.remove("no-pointer");
     document.title = "Quarnel Pallette Demo";
     showPanel(what);
+    // The viewer gave the screen back, as the desktop's does when it ends.
+    if (!pending && document.fullscreenElement) document.exitFullscreen().catch(() => {});
     if (pending) {
       const next = pending;
       pending = null;
@@ -153,6 +162,7 @@
     }
     const page = makePage();
     run = page;
+    enableControls(true);
     quarnelStats.runs++;
     quarnelStats.firstPicture = null;
     showNote(source.said);
@@ -181,7 +191,39 @@
 
   function showNote(...parts) {
     note.textContent = parts.filter(Boolean).join(" ");
+    note.setAttribute("aria-expanded", "false");
+    foldNote();
   }
+
+  // A note longer than its line is marked, and opens to its whole text on a tap or a click.
+  function foldNote() {
+    const expanded = note.getAttribute("aria-expanded") === "true";
+    const long = expanded || note.scrollWidth > note.clientWidth + 1;
+    note.classList.toggle("long", long);
+    if (long) {
+      note.setAttribute("role", "button");
+      note.tabIndex = 0;
+      note.title = expanded ? "Show one line" : "Show the whole note";
+    } else {
+      note.setAttribute("role", "status");
+      note.removeAttribute("tabindex");
+      note.removeAttribute("title");
+    }
+  }
+  function toggleNote() {
+    if (!note.classList.contains("long")) return;
+    const expanded = note.getAttribute("aria-expanded") === "true";
+    note.setAttribute("aria-expanded", expanded ? "false" : "true");
+    foldNote();
+  }
+  note.addEventListener("click", toggleNote);
+  note.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      toggleNote();
+    }
+  });
+  new ResizeObserver(foldNote).observe(note);
 
   // A file the page will not give the viewer: a running palette goes on, and the note says why;
   // otherwise the start panel says it.
@@ -440,11 +482,38 @@
 
   const viewer = $("viewer");
   function fullScreen() {
-    if (!document.fullscreenElement && viewer.requestFullscreen)
-      viewer.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    if (!viewer.requestFullscreen) return;
+    viewer.requestFullscreen().then(() => {
+      // A phone shows the 4:3 picture best on its side; where the browser refuses, it stays.
+      if (matchMedia("(pointer: coarse)").matches && screen.orientation &&
+          screen.orientation.lock)
+        screen.orientation.lock("landscape").catch(() => {});
+    }, () => {});
   }
   $("full").addEventListener("click", fullScreen);
   canvas.addEventListener("dblclick", fullScreen);
+
+  // In full screen the bar is hidden; a tap (or click) shows it for a while, so that a touch
+  // screen can reach the buttons and leave. Using the bar keeps it up.
+  const BAR_SHOWN_MS = 4000;
+  let barTimer = 0;
+  function showBarForAWhile() {
+    if (!document.fullscreenElement) return;
+    viewer.classList.add("bar-shown");
+    clearTimeout(barTimer);
+    barTimer = setTimeout(() => viewer.classList.remove("bar-shown"), BAR_SHOWN_MS);
+  }
+  area.addEventListener("pointerdown", showBarForAWhile);
+  $("bar").addEventListener("pointerdown", showBarForAWhile);
+  document.addEventListener("fullscreenchange", () => {
+    if (document.fullscreenElement) return;
+    clearTimeout(barTimer);
+    viewer.classList.remove("bar-shown");
+  });
 
   document.addEventListener("dragover", (event) => event.preventDefault());
   document.addEventListener("drop", (event) => {
@@ -472,6 +541,7 @@
               "  and open http://localhost:8000/ in the browser.");
   }
 
+  enableControls(false);
   const query = new URLSearchParams(location.search);
   if (location.protocol === "file:") {
     servedOnly();

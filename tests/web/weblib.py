@@ -244,9 +244,9 @@ class Browser:
     def click(self, selector):
         self.driver.find_element("css selector", selector).click()
 
-    def drop(self, path):
-        """A file dragged from the desktop and dropped on the picture."""
-        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+    def drop(self, *paths):
+        """Files dragged from the desktop and dropped on the picture."""
+        data = {"items": [], "files": list(paths), "dragOperationsMask": 1}
         for kind in ("dragEnter", "dragOver", "drop"):
             self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
                                         {"type": kind, "x": 200, "y": 200, "data": data})
