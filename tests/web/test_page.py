@@ -384,13 +384,16 @@ class DecisionTests(PageCase):
         ]
         for name, data, shown, said in cases:
             with self.subTest(file=name):
-                self.assert_shown(name, data, shown, said)
+                # Where no format fits, the tool's conversion refuses (only --view, which needs a
+                # viewer, gives such a file as it is): nothing to compare with.
+                self.assert_shown(name, data, shown, said,
+                                  compare_tool=name not in ("blank.txt", "empty.pal"))
 
     def test_input_limit(self):
         # Up to the limit a file is read whole (here: no format fits, so its first bytes are
         # shown); one byte more and it is refused with the tool's words, never read cut.
         self.assert_shown("limit.bin", b"\x07" * INPUT_LIMIT, b"\x07" * 768,
-                          "not a palette format this tool knows")
+                          "not a palette format this tool knows", compare_tool=False)
         for name, data in (("over.bin", b"\x07" * (INPUT_LIMIT + 1)),
                            ("over.hex", b"102030\n" * (INPUT_LIMIT // 7 + 1))):
             with self.subTest(file=name):
