@@ -3,9 +3,10 @@
 has Selenium; build the site first with scripts/build-web.sh):
 
 - processor time of the renderer processes while the viewer animates, beside a bare page that
-  runs only the same 1 ms wait loop and beside the viewer with its canvas updates left out (a
-  copy of the site whose page skips putImageData), all in the same seconds (three browsers side
-  by side): the last shows what the program's own loop costs apart from the browser's frames;
+  runs only the same 1 ms wait loop, beside the honest floor of an animating page (the same wait
+  loop plus as many canvas updates a second, of the same size, as the viewer made in a first
+  measurement) and beside the viewer with its canvas updates left out (a copy of the site whose
+  page skips putImageData), all in the same seconds (four browsers side by side);
 - the same for the viewer's page hidden (a minimised window);
 - how often a 1 ms wait wakes, with scheduler.postTask and with setTimeout;
 - the site's size gzipped, without the samples;
@@ -14,6 +15,7 @@ has Selenium; build the site first with scripts/build-web.sh):
 
 Prints a Markdown table. Usage: scripts/measure-web.py [seconds] [site]
 """
+import argparse
 import gzip
 import os
 import statistics
@@ -26,8 +28,8 @@ from weblib import Browser, Site, wait_until  # noqa: E402
 from picture_model import (animated_problems, block_colours, fixed_colours,  # noqa: E402
                            picture_mismatches)
 
-SECONDS = float(sys.argv[1]) if len(sys.argv) > 1 else 10.0
-SITE_DIR = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "build", "web", "site")
+SECONDS = 10.0
+SITE_DIR = os.path.join(here, "..", "build", "web", "site")
 
 # The viewer's wait loop and nothing else: the same page.wait as quarnel-page.js, a clock read
 # per turn as the program's GetTickCount, counting its turns.
@@ -131,6 +133,44 @@ def gzipped_size(folder):
     return total, parts
 
 
+# The floor of an animating page: the bare loop, and at the viewer's rate a canvas update of the
+# viewer's mean size (a w x h rectangle of new colours each time, so that every update is a real
+# change for the browser to show) on a 640 x 480 canvas scaled and placed as the viewer's.
+FLOOR = """<!DOCTYPE html><meta charset="utf-8"><title>floor</title>
+<style>html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+#c { position: absolute; image-rendering: pixelated; }</style>
+<body><canvas id="c" width="640" height="480"></canvas>
+<script>
+const q = new URLSearchParams(location.search);
+const rate = Number(q.get("rate")), w = Number(q.get("w")), h = Number(q.get("h"));
+const canvas = document.getElementById("c");
+const scale = Math.min(innerWidth / 640, (innerHeight - 40) / 480);
+canvas.style.width = `${Math.floor(640 * scale)}px`;
+canvas.style.height = `${Math.floor(480 * scale)}px`;
+const context = canvas.getContext("2d", { alpha: false });
+const image = context.createImageData(640, 480);
+const later = (ms, done) => scheduler.postTask(done, { delay: ms });
+window.turns = 0;
+window.draws = 0;
+(async () => {
+  let next = performance.now();
+  for (;;) {
+    await new Promise((resolve) => later(1, resolve));
+    const now = performance.now();
+    turns++;
+    if (rate > 0 && now >= next) {
+      next += 1000 / rate;
+      if (next < now) next = now;
+      image.data.fill(draws * 37 % 256);
+      const x = (draws * 41) % (640 - w), y = (draws * 29) % (480 - h);
+      context.putImageData(image, 0, 0, x, y, w, h);
+      draws++;
+    }
+  }
+})();
+</script>
+"""
+
 # The page's draw made to count and return: the program runs as ever, the canvas never changes.
 DRAW = "      draw(heap, rgba, rects, drawn) {"
 NO_DRAW = DRAW + """
@@ -139,10 +179,42 @@ NO_DRAW = DRAW + """
         return;"""
 
 
+# The page's draw made to add up the area of its rectangles as well.
+AREA = """        for (let i = 0; i < rects.length; i += 4)
+          context.putImageData(image, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);"""
+COUNTED_AREA = AREA + """
+        for (let i = 0; i < rects.length; i += 4)
+          quarnelStats.area = (quarnelStats.area || 0) + rects[i + 2] * rects[i + 3];"""
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(
+        description="Measures the browser build in headless Chromium: processor time beside a "
+                    "bare wait loop and beside an animating page's floor, waits, size, start. "
+                    "Run it with /usr/bin/python3 after scripts/build-web.sh.")
+    parser.add_argument("seconds", nargs="?", type=float, default=SECONDS,
+                        help="seconds of each side-by-side measurement (default %(default)s; "
+                             "the ratios are percentages of a core, %% of one CPU)")
+    parser.add_argument("site", nargs="?", default=SITE_DIR,
+                        help="the site to measure (default: build/web/site)")
+    return parser.parse_args()
+
+
 def main():
+    global SECONDS, SITE_DIR
+    arguments = parse_arguments()
+    SECONDS, SITE_DIR = arguments.seconds, arguments.site
     rows = []
     site = Site(SITE_DIR)
     site.add("bare.html", BARE.encode())
+    site.add("floor.html", FLOOR.encode())
+    page_path = os.path.join(site.root, "quarnel-page.js")
+    with open(page_path) as f:
+        text = f.read()
+    if AREA not in text:
+        raise SystemExit("measure-web: the page's drawing is not where this script expects it")
+    with open(page_path, "w") as f:
+        f.write(text.replace(AREA, COUNTED_AREA))
     undrawn = Site(SITE_DIR)
     page = os.path.join(undrawn.root, "quarnel-page.js")
     with open(page) as f:
@@ -151,7 +223,7 @@ def main():
         raise SystemExit("measure-web: the page's draw is not where this script expects it")
     with open(page, "w") as f:
         f.write(text.replace(DRAW, NO_DRAW))
-    viewer, bare, quiet = Browser(), Browser(), Browser()
+    viewer, bare, quiet, floor = Browser(), Browser(), Browser(), Browser()
     try:
         # Wakes per second of a 1 ms wait.
         for use in ("postTask", "setTimeout"):
@@ -163,27 +235,47 @@ def main():
             rate = (t1[0] - t0[0]) * 1000 / (t1[1] - t0[1])
             rows.append((f"1 ms wait with {use}", f"{rate:.0f} wakes/s ({1000 / rate:.2f} ms)"))
 
-        # Animating beside the bare loop and the undrawn viewer, the same seconds.
+        # The viewer's own rate and mean update size, for the floor page.
         viewer.open(site.url + "index.html?palette=samples/rainbow.pal")
-        quiet.open(undrawn.url + "index.html?palette=samples/rainbow.pal")
-        bare.open(site.url + "files/bare.html?use=postTask")
         wait_until(lambda: viewer.stats()["firstPicture"] is not None, 20)
         time.sleep(2)
+        d0, a0, t0 = viewer.js("return [quarnelStats.draws, quarnelStats.area || 0, "
+                               "performance.now()]")
+        time.sleep(min(SECONDS, 5))
+        d1, a1, t1 = viewer.js("return [quarnelStats.draws, quarnelStats.area || 0, "
+                               "performance.now()]")
+        viewer_rate = (d1 - d0) * 1000 / (t1 - t0)
+        mean_area = (a1 - a0) / max(d1 - d0, 1)
+        side = max(1, min(479, round(mean_area ** 0.5)))
+        floor_w, floor_h = side, max(1, min(479, round(mean_area / side)))
+
+        # Animating beside the bare loop, the floor and the undrawn viewer, the same seconds.
+        quiet.open(undrawn.url + "index.html?palette=samples/rainbow.pal")
+        bare.open(site.url + "files/bare.html?use=postTask")
+        floor.open(site.url + f"files/floor.html?rate={viewer_rate:.1f}&w={floor_w}&h={floor_h}")
+        time.sleep(2)
         draws = viewer.stats()["draws"]
-        v, q, b = usage_side_by_side([renderers(viewer), renderers(quiet), renderers(bare)],
-                                     SECONDS)
+        floor_draws = floor.js("return draws")
+        v, q, b, f = usage_side_by_side(
+            [renderers(viewer), renderers(quiet), renderers(bare), renderers(floor)], SECONDS)
         rate = (viewer.stats()["draws"] - draws) / SECONDS
-        va, qa, ba = usage_side_by_side([all_processes(x) for x in (viewer, quiet, bare)],
-                                        SECONDS)
+        floor_rate = (floor.js("return draws") - floor_draws) / SECONDS
+        va, qa, ba, fa = usage_side_by_side([all_processes(x) for x in (viewer, quiet, bare,
+                                                                        floor)], SECONDS)
         rows.append(("renderer, viewer animating", f"{v:.1f}% of a core, {rate:.0f} canvas "
-                     "updates/s"))
+                     f"updates/s of {mean_area:.0f} pixels on average"))
+        rows.append(("renderer, animating floor", f"{f:.1f}% of a core, {floor_rate:.0f} "
+                     f"updates/s of {floor_w} x {floor_h} pixels"))
         rows.append(("renderer, viewer without canvas updates", f"{q:.1f}% of a core"))
         rows.append(("renderer, bare wait loop", f"{b:.1f}% of a core"))
+        rows.append(("renderer ratio viewer / animating floor (goal at most 1.1)",
+                     f"{v / f:.2f}" if f else "n/a"))
         rows.append(("renderer ratio viewer / bare", f"{v / b:.2f}" if b else "n/a"))
         rows.append(("renderer ratio viewer without updates / bare", f"{q / b:.2f}" if b else
                      "n/a"))
-        rows.append(("whole browser, viewer / undrawn / bare",
-                     f"{va:.1f}% / {qa:.1f}% / {ba:.1f}%"))
+        rows.append(("whole browser, viewer / floor / undrawn / bare",
+                     f"{va:.1f}% / {fa:.1f}% / {qa:.1f}% / {ba:.1f}%"))
+        rows.append(("whole browser ratio viewer / floor", f"{va / fa:.2f}" if fa else "n/a"))
 
         # Hidden: a minimised window.
         viewer.driver.minimize_window()
@@ -217,6 +309,7 @@ def main():
                      if shots else "never"))
     finally:
         viewer.close()
+        floor.close()
         bare.close()
         quiet.close()
         site.close()

@@ -7,19 +7,25 @@ Usage: test_page.py SITE_DIR [unittest arguments]
 import contextlib
 import os
 import random
+import struct
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
-from weblib import W1, W2, Browser, Geometry, Site, site_and_browser, wait_until
+from weblib import W1, W2, Browser, Geometry, Site, encode_png, site_and_browser, wait_until
 from e2elib import Xvfb
 from picture_model import (IDENTITY, animated_problems, block_colours, brightness_table,
                            exponent_after, fixed_colours, picture_mismatches)
 
 SITE = None
+# The native quarnel-convert, where the build has one: the page must give the viewer what it does.
+CONVERT = os.environ.get("QUARNEL_CONVERT") or None
+# formats::input_limit: no more of a file counts, a longer one is refused (formats/decision.h).
+INPUT_LIMIT = 4 << 20
 
 # Keys as a keyboard sends them: (code, key, platform key code).
 KEYS = {
@@ -257,7 +263,7 @@ class ConvertTests(PageCase):
         cases = [
             ("full.gpl", gimp_palette(full), six_bit(full), "converted from gpl"),
             ("few.pal", jasc_palette(few), six_bit(few), "converted from jasc"),
-            ("table.pal", raw, raw, None),
+            ("table.pal", raw, raw, "a component above 63"),
         ]
         for name, data, shown, said in cases:
             with self.subTest(file=name):
@@ -267,10 +273,7 @@ class ConvertTests(PageCase):
                 self.wait_running()
                 self.assert_picture(shown)
                 note = self.browser.js("return document.getElementById('note').textContent")
-                if said:
-                    self.assertIn(said, note)
-                else:
-                    self.assertEqual(note, name)
+                self.assertIn(said, note)
 
     def test_broken_file_of_another_format_is_refused_with_its_reason(self):
         path = self.site.add("broken.pal", jasc_palette([(1, 2, 3)] * 3, count=300))
@@ -281,6 +284,178 @@ class ConvertTests(PageCase):
         self.assertTrue(ended.startswith("broken.pal: not a good jasc palette: "), ended)
         self.assertIsNone(self.browser.stats()["firstPicture"])
         self.assertFalse(self.browser.js("return document.getElementById('panel').hidden"))
+
+
+def tool_output(path):
+    """The viewer's 6-bit file quarnel-convert makes of PATH (None without the tool)."""
+    if not CONVERT:
+        return None
+    out = path + ".tool.pal"
+    done = subprocess.run([CONVERT, path, out], capture_output=True, timeout=60)
+    assert done.returncode in (0, 1), done.stderr
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def tool_refusal(path):
+    """quarnel-convert's reason for refusing PATH, after its "cannot read 'PATH': "."""
+    done = subprocess.run([CONVERT, path, path + ".tool.pal"], capture_output=True, timeout=60,
+                          text=True)
+    assert done.returncode == 3, done.stderr
+    line = done.stderr.strip().splitlines()[-1]
+    prefix = f"quarnel-convert: cannot read '{path}': "
+    assert line.startswith(prefix), line
+    return line[len(prefix):]
+
+
+def strip_rows(colours, cell=1, channels=3):
+    """A strip image's rows: each colour an N x N cell, 16 cells a row (one row for cell 1)."""
+    per_row = len(colours) if cell == 1 else 16
+    rows = []
+    for start in range(0, len(colours), per_row):
+        line = b"".join(bytes(c) + (b"\xff" if channels == 4 else b"")
+                        for c in colours[start:start + per_row] for _ in range(cell))
+        rows += [line] * cell
+    return rows
+
+
+class DecisionTests(PageCase):
+    """What the viewer is given for a file comes from the formats library's one decision, from
+    the file's name and all its bytes, as quarnel-convert decides."""
+
+    def choose(self, name, data):
+        path = self.site.add(name, data)
+        self.open("")
+        self.assertTrue(wait_until(
+            lambda: self.browser.js("return !document.getElementById('panel').hidden"), 10))
+        self.browser.choose(path)
+        return path
+
+    def note(self):
+        return self.browser.js("return document.getElementById('note').textContent")
+
+    def assert_shown(self, name, data, shown, said, compare_tool=True):
+        path = self.choose(name, data)
+        self.wait_running()
+        self.assert_picture(shown)
+        self.assertIsNone(self.browser.stats()["ended"])
+        note = self.note()
+        self.assertTrue(note.startswith(name), note)
+        if said is None:
+            self.assertEqual(note, name)
+        else:
+            self.assertIn(said, note)
+        if compare_tool and CONVERT:
+            self.assertEqual(tool_output(path)[:768], shown[:768].ljust(768, b"\0"))
+
+    def assert_refused(self, name, data, said):
+        self.choose(name, data)
+        self.assertTrue(wait_until(lambda: self.browser.stats()["ended"] is not None, 20))
+        self.assertEqual(self.browser.stats()["ended"], said)
+        self.assertEqual(self.browser.js("return document.getElementById('state').textContent"),
+                         said)
+        self.assertEqual(self.browser.stats()["runs"], 0)
+
+    def test_name_and_content_decide(self):
+        rng = random.Random(41)
+        dark = bytes(rng.randrange(64) for _ in range(768))
+        bright = random_palette(43)
+        dark_colours = [tuple(dark[i:i + 3]) for i in range(0, 768, 3)]
+        bright_colours = [tuple(bright[i:i + 3]) for i in range(0, 768, 3)]
+        lines = b"".join(b"%06x\n" % (i * 97 % 0x1000000) for i in range(150000))
+        line_colours = [((i * 97) >> 16 & 255, (i * 97) >> 8 & 255, i * 97 & 255)
+                        for i in range(256)]
+        few = [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(20)]
+        cases = [
+            # A 768-byte table: .act is Adobe's 8-bit table, .pal the viewer's own file.
+            ("dark.act", dark, six_bit(dark_colours), "converted from act"),
+            ("dark.pal", dark, dark, None),
+            ("bright.act", bright, six_bit(bright_colours), "converted from act"),
+            ("bright.pal", bright, bright, "a component above 63"),
+            # The issue's blank lines: the hex reader gives up on line 1, nothing runs out.
+            ("blank.txt", b"\n" * 300000, b"\n" * 768,
+             "not a palette format this tool knows: the viewer reads the file's first 768 "
+             "bytes as they are"),
+            ("empty.pal", b"", b"", "the file is empty"),
+            # Over a megabyte, read whole: every line counted.
+            ("lines.hex", lines, six_bit(line_colours), "the input holds 150000 colours"),
+            # As a DOS editor leaves it.
+            ("dos.pal", jasc_palette(few) + b"\x1a", six_bit(few), "converted from jasc"),
+        ]
+        for name, data, shown, said in cases:
+            with self.subTest(file=name):
+                # Where no format fits, the tool's conversion refuses (only --view, which needs a
+                # viewer, gives such a file as it is): nothing to compare with.
+                self.assert_shown(name, data, shown, said,
+                                  compare_tool=name not in ("blank.txt", "empty.pal"))
+
+    def test_input_limit(self):
+        # Up to the limit a file is read whole (here: no format fits, so its first bytes are
+        # shown); one byte more and it is refused with the tool's words, never read cut.
+        self.assert_shown("limit.bin", b"\x07" * INPUT_LIMIT, b"\x07" * 768,
+                          "not a palette format this tool knows", compare_tool=False)
+        for name, data in (("over.bin", b"\x07" * (INPUT_LIMIT + 1)),
+                           ("over.hex", b"102030\n" * (INPUT_LIMIT // 7 + 1))):
+            with self.subTest(file=name):
+                self.assert_refused(name, data, f"{name} is larger than a palette file can be "
+                                                "(more than 4 MB)")
+        # An indexed PNG's table comes before its image data: a larger file still gives it,
+        # as in the tool.
+        colours = [(i, 255 - i, i * 7 % 256) for i in range(256)]
+        plte = b"".join(bytes(c) for c in colours)
+        big = encode_png(1, 1, [b"\0"], colour=3, extra=[(b"PLTE", plte),
+                                                         (b"IDAT", bytes(INPUT_LIMIT + 100))])
+        self.assert_shown("big.png", big, six_bit(colours), "converted from png")
+
+    def test_png_strips_decoded_by_the_browser(self):
+        rng = random.Random(47)
+        colours = [tuple(rng.randrange(256) for _ in range(3)) for _ in range(256)]
+        greys = [(g, g, g) for g in range(0, 256, 4)]
+        sixteen = b"".join(struct.pack(">HHH", *(v * 257 for v in c)) for c in colours[:100])
+        column = [bytes([i % 256]) for i in range(100000)]
+        cases = [
+            ("strip.png", encode_png(256, 1, strip_rows(colours)), six_bit(colours),
+             "converted from strip"),
+            ("cells.png", encode_png(128, 128, strip_rows(colours[:256], 8, 4), colour=6),
+             six_bit(colours), "converted from strip"),
+            ("grey.png", encode_png(64, 1, [bytes(g for g, _, _ in greys)], colour=0),
+             six_bit(greys), "converted from strip"),
+            # A strong gamma in the file changes nothing: the file's numbers are the colours.
+            ("gamma.png", encode_png(256, 1, strip_rows(colours),
+                                     extra=[(b"gAMA", struct.pack(">I", 20000))]),
+             six_bit(colours), "converted from strip"),
+            # 16-bit samples v x 257 are v in 8 bits, however a decoder rounds.
+            ("deep.png", encode_png(100, 1, [sixteen], depth=16), six_bit(colours[:100]),
+             "converted from strip"),
+            # A column of 100000 pixels: one colour each, the first 256 kept.
+            ("column.png", encode_png(1, 100000, column, colour=0),
+             six_bit([(g, g, g) for g in range(256)]), "holds 100000 colours"),
+        ]
+        for name, data, shown, said in cases:
+            with self.subTest(file=name):
+                self.assert_shown(name, data, shown, said)
+
+    def test_bad_pngs_refused(self):
+        rgb = encode_png(4, 1, [bytes(12)])
+        huge = rgb[:16] + struct.pack(">II", 100000, 100000) + rgb[24:]
+        # IHDR's CRC put right, so only the size is wrong.
+        huge = huge[:29] + struct.pack(">I", zlib.crc32(huge[12:29]) & 0xFFFFFFFF) + huge[33:]
+        broken = encode_png(4, 1, [bytes(12)])
+        at = broken.index(b"IDAT") + 4
+        broken = broken[:at] + b"\xff" * 8 + broken[at + 8:]
+        for name, data, tool_reason, said in (
+                ("huge.png", huge, True, "not a good strip palette: the PNG declares 100000 x "
+                                         "100000 pixels"),
+                ("broken.png", broken, False, "not a good strip palette: the PNG cannot be "
+                                              "decoded: ")):
+            with self.subTest(file=name):
+                path = self.choose(name, data)
+                self.assertTrue(wait_until(lambda: self.browser.stats()["ended"], 20))
+                ended = self.browser.stats()["ended"]
+                self.assertTrue(ended.startswith(f"{name}: {said}"), ended)
+                self.assertEqual(self.browser.stats()["runs"], 0)
+                if tool_reason and CONVERT:
+                    self.assertEqual(ended, f"{name}: {tool_refusal(path)}")
 
 
 class OfflineTests(PageCase):

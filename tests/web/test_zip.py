@@ -34,7 +34,9 @@ class ZipTests(PageCase):
         self.assertEqual(os.listdir(self.unpacked), [os.path.basename(ZIP)[:-len(".zip")]])
         folder = test_page.SITE
         for name in ("index.html", "quarnel.js", "quarnel.wasm", "quarnel-page.js", "quarnel.css",
-                     "quarnel.png", "samples/rainbow.pal", "samples/sunset.pal", "samples/grey.pal"):
+                     "quarnel.png", "manifest.webmanifest", "icon-192.png", "icon-512.png",
+                     "service-worker.js", "samples/rainbow.pal", "samples/sunset.pal",
+                     "samples/grey.pal"):
             with self.subTest(file=name):
                 with open(os.path.join(folder, name), "rb") as a, \
                         open(os.path.join(SITE, name), "rb") as b:

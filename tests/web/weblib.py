@@ -6,6 +6,7 @@ import functools
 import http.server
 import os
 import shutil
+import socket
 import struct
 import sys
 import tempfile
@@ -82,6 +83,21 @@ def decode_png(data):
     return Image(width, height, bytes(rgb))
 
 
+def encode_png(width, height, samples, colour=2, depth=8, extra=()):
+    """A PNG of the given samples (one bytes object per row, unfiltered), colour type colour
+    (0 grey, 2 RGB, 6 RGBA) and bit depth; extra chunks (kind, body) go before IDAT."""
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    raw = b"".join(b"\0" + row for row in samples)
+    assert len(samples) == height
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)) +
+            b"".join(chunk(kind, body) for kind, body in extra) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 def crop(image, x, y, w, h):
     rows = [image.rgb[3 * ((y + r) * image.width + x):3 * ((y + r) * image.width + x + w)]
             for r in range(h)]
@@ -90,10 +106,40 @@ def crop(image, x, y, w, h):
 
 class _Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def log_message(self, *args):
         pass
+
+
+class _Server(http.server.ThreadingHTTPServer):
+    """Keeps its open connections, so that stopping it ends them too: Chromium opens connections
+    ahead of its requests, and a handler thread waiting on one would answer after the stop."""
+
+    def __init__(self, *args):
+        self.open_sockets = set()
+        self.lock = threading.Lock()
+        super().__init__(*args)
+
+    def process_request(self, request, client_address):
+        with self.lock:
+            self.open_sockets.add(request)
+        super().process_request(request, client_address)
+
+    def shutdown_request(self, request):
+        with self.lock:
+            self.open_sockets.discard(request)
+        super().shutdown_request(request)
+
+    def end_connections(self):
+        with self.lock:
+            sockets = list(self.open_sockets)
+        for s in sockets:
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
 
 
 class Site:
@@ -104,10 +150,27 @@ class Site:
         self.root = tempfile.mkdtemp(prefix="quarnel-web-")
         shutil.copytree(site, self.root, dirs_exist_ok=True)
         os.makedirs(os.path.join(self.root, "files"), exist_ok=True)
-        handler = functools.partial(_Quiet, directory=self.root)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = None
+        self._serve(0)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+
+    def _serve(self, port):
+        handler = functools.partial(_Quiet, directory=self.root)
+        self.server = _Server(("127.0.0.1", port), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def stop(self):
+        """The server goes away, the files stay."""
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server.end_connections()
+            self.server = None
+
+    def serve_again(self):
+        """The server back on the same address (the same origin for the browser)."""
+        if not self.server:
+            self._serve(int(self.url.rsplit(":", 1)[1].strip("/")))
 
     def add(self, name, data):
         """Puts a file at files/NAME; returns its path on this machine."""
@@ -117,10 +180,7 @@ class Site:
         return path
 
     def close(self):
-        if self.server:
-            self.server.shutdown()
-            self.server.server_close()
-            self.server = None
+        self.stop()
         shutil.rmtree(self.root, ignore_errors=True)
 
 
@@ -184,9 +244,9 @@ class Browser:
     def click(self, selector):
         self.driver.find_element("css selector", selector).click()
 
-    def drop(self, path):
-        """A file dragged from the desktop and dropped on the picture."""
-        data = {"items": [], "files": [path], "dragOperationsMask": 1}
+    def drop(self, *paths):
+        """Files dragged from the desktop and dropped on the picture."""
+        data = {"items": [], "files": list(paths), "dragOperationsMask": 1}
         for kind in ("dragEnter", "dragOver", "drop"):
             self.driver.execute_cdp_cmd("Input.dispatchDragEvent",
                                         {"type": kind, "x": 200, "y": 200, "data": data})
