@@ -106,6 +106,7 @@
   function finish(page, what) {
     if (run !== page) return;
     run = null;
+    quarnelShare.shown(null);
     quarnelStats.ended = what;
     canvas.hidden = true;
     area.classList.remove("no-pointer");
@@ -155,16 +156,19 @@
       const path = "/palette/" + safeName(source.name);
       module.FS.mkdir("/palette");
       if (source.bytes) {
-        const converted = convert(module, source.bytes);
+        // A link's palette is the viewer's own file already (share.js).
+        const converted = source.asIs ? { bytes: source.bytes } : convert(module, source.bytes);
         if (converted.failed) {
           finish(page, `${source.name}: ${converted.note}`);
           return;
         }
         module.FS.writeFile(path, converted.bytes);
         note.textContent = converted.note ? `${source.name}: ${converted.note}` : source.name;
+        quarnelShare.shown({ name: source.name, bytes: converted.bytes, module });
       } else {
         // The program's own warning tells the user the file is not there.
-        note.textContent = `${source.name} could not be loaded`;
+        note.textContent = source.said ? `${source.name}: ${source.said}`
+                                       : `${source.name} could not be loaded`;
       }
       args.push(path);
     }
@@ -276,7 +280,8 @@
   // ---- Input ----
 
   window.addEventListener("keydown", (event) => {
-    if (!run || box.open) return;
+    // Keys in an open dialog (a box, Save as) are the dialog's.
+    if (!run || document.querySelector("dialog[open]")) return;
     const key = virtualKey(event);
     if (!key) return;
     event.preventDefault();
@@ -320,8 +325,16 @@
 
   // ---- Start ----
 
+  // A link's palette (share.js) comes first; opening another link on the page opens its palette.
+  window.addEventListener("hashchange", () => {
+    const linked = quarnelShare.fromLink(location.hash);
+    if (linked) start(linked);
+  });
   const query = new URLSearchParams(location.search);
-  if (query.has("palette")) {
+  const linked = quarnelShare.fromLink(location.hash);
+  if (linked) {
+    start(linked);
+  } else if (query.has("palette")) {
     const value = query.get("palette");
     if (value === "") start({ none: true });
     else openAddress(value);

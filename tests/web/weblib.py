@@ -128,7 +128,7 @@ class Browser:
     """Headless Chromium with a fresh profile, its viewport set to exact sizes. With an X display
     it runs in a window there instead: headless Chromium gives every window the focus at once."""
 
-    def __init__(self, display=None):
+    def __init__(self, display=None, downloads=None):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.profile = tempfile.mkdtemp(prefix="quarnel-chromium-")
@@ -136,6 +136,10 @@ class Browser:
         flags = [f for f in CHROMIUM_FLAGS if not (display and f == "--headless")]
         for flag in flags + [f"--user-data-dir={self.profile}"]:
             options.add_argument(flag)
+        if downloads:
+            # A page's downloads land in that folder without a question.
+            options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                      "download.prompt_for_download": False})
         options.binary_location = CHROMIUM
         env = dict(os.environ, DISPLAY=display) if display else None
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER, env=env), options=options)
