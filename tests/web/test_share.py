@@ -56,6 +56,22 @@ def tool_convert(source, out_dir, args):
         return f.read(), notes, run.returncode
 
 
+def palette6(seed):
+    """768 bytes of 6-bit components: the viewer's file whatever its name."""
+    rng = random.Random(seed)
+    return bytes(rng.randrange(64) for _ in range(768))
+
+
+def odd_file():
+    """500 bytes in no format (no signature, no text, not a table's size) with entries whose
+    components go above 63."""
+    rng = random.Random(79)
+    data = bytearray(rng.randrange(1, 64) for _ in range(500))
+    for i in (0, 5, 77, 120, 166):
+        data[3 * i + 1 + i % 2] = 64 + rng.randrange(192)
+    return bytes(data)
+
+
 def link_fragment(table, name=None):
     text = base64.urlsafe_b64encode(table).decode().rstrip("=")
     return f"#palette={text}" + (f"&name={name}" if name else "")
@@ -139,22 +155,26 @@ class SaveTests(ShareCase):
         # shows them, and the tool's first step says so.
         colours[10:12] = [(100, 100, 100), (101, 100, 99)]
         mine = bytes(rng.randrange(64) for _ in range(768))
-        high = bytearray(mine)
-        for i in (5, 77, 200, 255):
-            high[3 * i + i % 3] = 64 + i % 150  # the viewer shows these entries black
         short = bytes(rng.randrange(64) for _ in range(301))
         cases = [
             # (file the user opens, its bytes, the 6-bit file the viewer gets, a note expected)
             ("mine.pal", mine, mine, False),
             ("Bears.gpl", gimp_palette(colours), None, False),
-            ("high.pal", bytes(high), bytes(high), True),
             # No format fits: the viewer reads it as it is, black after its 301 bytes.
             ("short.bin", short, short + bytes(768 - 301), False),
+            # The same, with components above 63: entries the viewer shows black, which an 8-bit
+            # format writes black and the viewer's file keeps; both say so.
+            ("odd.bin", odd_file(), odd_file() + bytes(768 - len(odd_file())), True),
         ]
         saw_notes = False
         for name, data, table, noted in cases:
             with self.subTest(file=name):
                 self.open_file(name, data)
+                if name.endswith(".bin"):
+                    # No format fits, as the tool says too.
+                    run = subprocess.run([CONVERT, self.site.add(name, data), os.devnull,
+                                          "--to", "vga"], capture_output=True, text=True)
+                    self.assertIn("not a palette format", run.stderr)
                 offered = self.browser.js(
                     "return [...document.querySelectorAll('#save-format option')]"
                     ".map((o) => o.value)")
@@ -200,16 +220,19 @@ class SaveTests(ShareCase):
             ("?palette=files/missing.pal", "Space", False),
             ("?palette=samples/grey.pal", None, True),
         ]
+        buttons = ("save-as", "copy-link")
         for query, box, enabled in cases:
             with self.subTest(query=query):
                 self.browser.open("about:blank")
                 self.open(query)
-                for button in ("save-as", "copy-link"):
-                    self.assertTrue(self.disabled(button), f"{button} enabled at the start")
                 if enabled is None:
+                    self.assertTrue(wait_until(lambda: self.browser.js(
+                        "return !document.getElementById('panel').hidden"), 10))
+                    self.assertEqual([self.disabled(b) for b in buttons], [True, True])
                     continue
                 if box:
                     self.assertTrue(wait_until(lambda: self.browser.box() is not None, 10))
+                    self.assertEqual([self.disabled(b) for b in buttons], [True, True])
                     self.dismiss_box(box)
                 self.wait_running()
                 for button in ("save-as", "copy-link"):
@@ -221,7 +244,7 @@ class SaveTests(ShareCase):
                     self.assertTrue(self.disabled(button), f"{button} enabled after the end")
 
     def test_keys_in_the_dialog_stay_there(self):
-        self.open_file("keys.pal", random_palette(47))
+        self.open_file("keys.pal", palette6(47))
         self.browser.click("#save-as")
         self.assertTrue(wait_until(lambda: self.browser.js(
             "return document.getElementById('save').open"), 5))
@@ -285,7 +308,9 @@ class LinkTests(ShareCase):
         colours = [tuple(rng.randrange(256) for _ in range(3)) for _ in range(200)]
         cases = [
             # (file, bytes, what the viewer shows)
-            ("odd.pal", random_palette(55), random_palette(55)),  # entries above 63 too
+            ("mine.pal", palette6(55), palette6(55)),
+            # Given to the viewer as it is, entries above 63 included: the link carries them.
+            ("odd.bin", odd_file(), odd_file() + bytes(768 - len(odd_file()))),
             ("Bears.gpl", gimp_palette(colours), six_bit(colours)),
         ]
         for name, data, table in cases:
@@ -303,7 +328,7 @@ class LinkTests(ShareCase):
                 self.assertEqual((saved_name, saved), (os.path.splitext(name)[0] + ".pal", table))
 
     def test_without_a_clipboard_the_link_is_in_a_field(self):
-        table = random_palette(59)
+        table = palette6(59)
         cases = [
             ("no clipboard", "Object.defineProperty(navigator, 'clipboard', {value: undefined})"),
             ("refused", "navigator.clipboard.writeText = () => Promise.reject(new Error('no'))"),
@@ -353,7 +378,8 @@ class LinkTests(ShareCase):
                 self.assertTrue(self.disabled("save-as"))
 
     def test_a_link_opened_on_a_running_page(self):
-        first, second = random_palette(67), random_palette(71)
+        # The second, opened by a link, has entries above 63: the link carries them as they are.
+        first, second = palette6(67), random_palette(71)
         self.open_file("first.pal", first)
         cases = [
             (link_fragment(second, "second.pal"), second, None),
@@ -376,7 +402,7 @@ class LinkTests(ShareCase):
         self.site.server.RequestHandlerClass = functools.partial(
             _Recording, seen=seen, directory=self.site.root)
         self.allow_clipboard()
-        table = random_palette(73)
+        table = palette6(73)
         self.open_file("secret.pal", table)
         link = self.copy_link()
         self.open_link(link)
