@@ -6,8 +6,6 @@ fragment that never reaches the server.
 Usage: test_share.py SITE_DIR QUARNEL_CONVERT [unittest arguments]
 """
 import base64
-import functools
-import http.server
 import os
 import random
 import shutil
@@ -260,25 +258,10 @@ class SaveTests(ShareCase):
         self.assertTrue(wait_until(lambda: self.browser.stats()["ended"] == "exit code 0", 10))
 
 
-class _Recording(http.server.SimpleHTTPRequestHandler):
-    """Serves the site and keeps every request's line and headers."""
-
-    def __init__(self, *args, seen, **kwargs):
-        self.seen = seen
-        super().__init__(*args, **kwargs)
-
-    def parse_request(self):
-        ok = super().parse_request()
-        self.seen.append(self.requestline + "\n" + str(self.headers))
-        return ok
-
-    def log_message(self, *args):
-        pass
-
-
 class LinkTests(ShareCase):
     def copy_link(self):
         """Copy link through the clipboard: the link it holds."""
+        self.allow_clipboard()
         self.browser.click("#copy-link")
         self.assertTrue(wait_until(lambda: "Link copied" in self.text("share-said"), 5),
                         self.text("share-said"))
@@ -291,19 +274,24 @@ class LinkTests(ShareCase):
             "origin": self.site.url.rstrip("/"),
             "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
 
-    def open_link(self, link):
-        """The link in a fresh page: a new tab, the old one closed."""
+    def open_link(self, link, cache=True):
+        """The link in a fresh page: a new tab, the old one closed; without the cache, every
+        file of the page is asked of the server."""
         old = self.browser.driver.current_window_handle
         self.browser.driver.switch_to.new_window("tab")
         self.browser.driver.switch_to.window(old)
         self.browser.driver.close()
         self.browser.driver.switch_to.window(self.browser.driver.window_handles[0])
+        # Headless Chromium gives a new tab no focus, and the viewer waits for it.
+        self.browser.driver.execute_cdp_cmd("Page.bringToFront", {})
         self.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                             {"source": CATCH_ERRORS})
+        if not cache:
+            self.browser.driver.execute_cdp_cmd("Network.enable", {})
+            self.browser.driver.execute_cdp_cmd("Network.setCacheDisabled", {"cacheDisabled": True})
         self.browser.open(link)
 
     def test_copied_link_opens_the_same_palette(self):
-        self.allow_clipboard()
         rng = random.Random(53)
         colours = [tuple(rng.randrange(256) for _ in range(3)) for _ in range(200)]
         cases = [
@@ -398,17 +386,14 @@ class LinkTests(ShareCase):
                 self.assert_picture(table)
 
     def test_the_fragment_never_reaches_the_server(self):
-        seen = []
-        self.site.server.RequestHandlerClass = functools.partial(
-            _Recording, seen=seen, directory=self.site.root)
-        self.allow_clipboard()
         table = palette6(73)
         self.open_file("secret.pal", table)
         link = self.copy_link()
-        self.open_link(link)
+        self.open_link(link, cache=False)
         self.wait_running()
         self.assert_picture(table)
         encoded = link_fragment(table)[len("#palette="):]
+        seen = self.site.requests
         self.assertTrue(any("GET /index.html" in r for r in seen), seen)
         # Neither the request lines nor any header (a Referer among them) hold the palette.
         leaks = [r for r in seen if encoded[:40] in r or "palette=" + encoded[:8] in r]

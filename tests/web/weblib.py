@@ -95,6 +95,11 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def parse_request(self):
+        ok = super().parse_request()
+        self.server.requests.append(self.requestline + "\n" + str(self.headers))
+        return ok
+
 
 class Site:
     """A copy of the site with the test's own files under files/, served on 127.0.0.1 from a
@@ -106,6 +111,8 @@ class Site:
         os.makedirs(os.path.join(self.root, "files"), exist_ok=True)
         handler = functools.partial(_Quiet, directory=self.root)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        # Every request's line and headers, as the server saw them.
+        self.server.requests = self.requests = []
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
