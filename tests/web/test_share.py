@@ -385,6 +385,28 @@ class LinkTests(ShareCase):
                 self.wait_running()
                 self.assert_picture(table)
 
+    def test_a_link_comes_before_the_query(self):
+        table, plain = random_palette(83), palette6(85)
+        cases = [
+            ("?palette=samples/grey.pal" + link_fragment(table, "linked.pal"), table, None),
+            # A broken link is still the link's: its warning, not the query's file.
+            ("?palette=samples/grey.pal" + link_fragment(table)[:-4], b"", W2),
+            # A fragment without a palette leaves the query its say.
+            ("?palette=files/plain.pal#top", plain, None),
+        ]
+        self.site.add("plain.pal", plain)
+        for query, shown, box in cases:
+            with self.subTest(query=query[:40]):
+                self.browser.open("about:blank")
+                self.open(query)
+                if box:
+                    self.assertTrue(wait_until(lambda: self.browser.box() is not None, 10))
+                    self.assertEqual(self.browser.box(), ["Tintrel", box])
+                    self.dismiss_box("Enter")
+                self.wait_running()
+                self.assert_picture(shown)
+                self.assertEqual(self.browser.stats()["runs"], 1)
+
     def test_the_fragment_never_reaches_the_server(self):
         table = palette6(73)
         self.open_file("secret.pal", table)
