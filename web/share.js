@@ -217,7 +217,9 @@
   function fromLink(hash) {
     const fields = new URLSearchParams(String(hash).replace(/^#/, ""));
     if (!fields.has("palette")) return null;
-    const name = (fields.get("name") || "palette.pal").slice(0, MOST_NAME) || "palette.pal";
+    // A file's own name: a link may say anything, folders included.
+    const name = (fields.get("name") || "").split(/[\\/]/).pop().slice(0, MOST_NAME) ||
+      "palette.pal";
     const text = fields.get("palette");
     if (!/^[A-Za-z0-9_-]*$/.test(text))
       return { name, bytes: null, said: "the link's palette is broken: it is not base64url" };

@@ -83,7 +83,11 @@ class ShareCase(PageCase):
         cls.downloads = tempfile.mkdtemp(prefix="quarnel-downloads-")
         cls.scratch = tempfile.mkdtemp(prefix="quarnel-share-")
         cls.site = Site(test_page.SITE)
-        cls.browser = Browser(downloads=cls.downloads)
+        try:
+            cls.browser = Browser(downloads=cls.downloads)
+        except BaseException:
+            cls.site.close()
+            raise
         cls.browser.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                            {"source": CATCH_ERRORS})
 
@@ -353,7 +357,7 @@ class LinkTests(ShareCase):
         for what, text, said in cases:
             with self.subTest(what=what):
                 self.browser.open("about:blank")
-                self.open("#palette=" + text + "&name=%3Cb%3Elinked%3C%2Fb%3E.pal")
+                self.open("#palette=" + text + "&name=%3Cscript%3Elinked.pal")
                 self.assertTrue(wait_until(lambda: self.browser.box() is not None, 10),
                                 "no box")
                 self.assertEqual(self.browser.box(), ["Tintrel", W2])
@@ -362,7 +366,7 @@ class LinkTests(ShareCase):
                 self.wait_running()
                 self.assert_picture(b"")
                 self.assertEqual(self.text("note"),
-                                 f"<b>linked</b>.pal: the link's palette is broken: it {said}")
+                                 f"<script>linked.pal: the link's palette is broken: it {said}")
                 self.assertTrue(self.disabled("save-as"))
 
     def test_a_link_opened_on_a_running_page(self):
@@ -370,11 +374,14 @@ class LinkTests(ShareCase):
         first, second = palette6(67), random_palette(71)
         self.open_file("first.pal", first)
         cases = [
-            (link_fragment(second, "second.pal"), second, None),
-            (link_fragment(second)[:-8], b"", W2),
-            (link_fragment(first, "first.pal"), first, None),
+            # (fragment, what the viewer shows, its box, the name the bar shows)
+            (link_fragment(second, "second.pal"), second, None, "second.pal"),
+            (link_fragment(second)[:-8], b"", W2, "palette.pal"),
+            # A name is a file's own name, whatever folders a link puts before it.
+            (link_fragment(first, "..%2F..%5Cfirst.pal"), first, None, "first.pal"),
+            (link_fragment(second, "folder%2F"), second, None, "palette.pal"),
         ]
-        for run, (fragment, table, box) in enumerate(cases, start=2):
+        for run, (fragment, table, box, name) in enumerate(cases, start=2):
             with self.subTest(run=run):
                 self.browser.js("location.hash = arguments[0]", fragment)
                 self.assertTrue(wait_until(lambda: self.browser.stats()["runs"] == run, 10))
@@ -384,6 +391,7 @@ class LinkTests(ShareCase):
                     self.dismiss_box("Enter")
                 self.wait_running()
                 self.assert_picture(table)
+                self.assertTrue(self.text("note").startswith(name), self.text("note"))
 
     def test_a_link_comes_before_the_query(self):
         table, plain = random_palette(83), palette6(85)
