@@ -51,7 +51,8 @@
 
   function setShown(what) {
     shown = what && what.bytes
-      ? { name: String(what.name || "palette"), table: viewerTable(what.bytes), module: what.module }
+      ? { name: String(what.name || "palette"), table: viewerTable(what.bytes),
+          module: what.module }
       : null;
     saveButton.disabled = linkButton.disabled = !shown;
     if (!shown) {
@@ -182,7 +183,8 @@
       if (!navigator.clipboard || !navigator.clipboard.writeText)
         throw new Error("no clipboard");
       await navigator.clipboard.writeText(link);
-      tell("Link copied: it holds the palette itself, and opening it sends the palette to no server");
+      tell("Link copied: it holds the palette itself, and opening it sends the palette to no " +
+           "server");
     } catch (error) {
       // No clipboard for this page (an older browser, or permission refused): the link to copy
       // by hand.
