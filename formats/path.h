@@ -21,4 +21,13 @@ constexpr path_parts split_path(std::string_view path, std::string_view separato
     return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
+// The file's own name without its last extension ("dir/Bears.gpl" gives "Bears"); a name whose
+// only dot is its first character (".pal") is kept whole. A palette written from a file that
+// names none is named this.
+constexpr std::string_view base_name(std::string_view path) {
+    std::string_view name = split_path(path).name;
+    size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 } // namespace formats

@@ -130,6 +130,7 @@
     if (run !== page) return;
     run = null;
     enableControls(false);
+    quarnelShare.shown(null);
     quarnelStats.ended = what;
     canvas.hidden = true;
     area.classList.remove("no-pointer");
@@ -180,6 +181,7 @@
       if (source.bytes) {
         module.FS.writeFile(path, source.bytes);
         showNote(source.said, source.note ? `${source.name}: ${source.note}` : source.name);
+        quarnelShare.shown({ name: source.name, bytes: source.bytes, module });
       } else {
         // The program's own warning tells the user the file is not there.
         showNote(source.said, `${source.name} could not be loaded`);
@@ -453,7 +455,8 @@
   // ---- Input ----
 
   window.addEventListener("keydown", (event) => {
-    if (!run || box.open) return;
+    // Keys in an open dialog (a box, Save as) are the dialog's.
+    if (!run || document.querySelector("dialog[open]")) return;
     const key = virtualKey(event);
     if (!key) return;
     event.preventDefault();
@@ -542,9 +545,18 @@
   }
 
   enableControls(false);
+  // A link's palette (share.js) comes first; opening another link on the page opens its palette.
+  // Its bytes are the viewer's own file: they go to the viewer as they are.
+  window.addEventListener("hashchange", () => {
+    const linked = quarnelShare.fromLink(location.hash);
+    if (linked) start(linked);
+  });
   const query = new URLSearchParams(location.search);
+  const linked = location.protocol === "file:" ? null : quarnelShare.fromLink(location.hash);
   if (location.protocol === "file:") {
     servedOnly();
+  } else if (linked) {
+    start(linked);
   } else if (query.has("palette")) {
     const value = query.get("palette");
     if (value === "") start({ none: true });

@@ -41,4 +41,29 @@ TEST(SplitPath, HeadAndName) {
     }
 }
 
+struct BaseCase {
+    const char* path;
+    const char* base;
+};
+
+// What a written palette is named after its input: the name without its last extension.
+const BaseCase base_cases[] = {
+    {"Bears.gpl", "Bears"},
+    {"dir/Bears.gpl", "Bears"},
+    {"C:\\Palettes\\Bears.gpl", "Bears"},
+    {"a.b.gpl", "a.b"},
+    {"noext", "noext"},
+    {".pal", ".pal"},
+    {"..pal", "."},
+    {"dir.d/noext", "noext"},
+    {"trailing.", "trailing"},
+    {"dir/", ""},
+    {"", ""},
+};
+
+TEST(BaseName, WithoutTheLastExtension) {
+    for (const BaseCase& c : base_cases)
+        EXPECT_EQ(formats::base_name(c.path), c.base) << c.path;
+}
+
 } // namespace

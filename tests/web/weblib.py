@@ -112,6 +112,11 @@ class _Quiet(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def parse_request(self):
+        ok = super().parse_request()
+        self.server.requests.append(self.requestline + "\n" + str(self.headers))
+        return ok
+
 
 class _Server(http.server.ThreadingHTTPServer):
     """Keeps its open connections, so that stopping it ends them too: Chromium opens connections
@@ -151,12 +156,15 @@ class Site:
         shutil.copytree(site, self.root, dirs_exist_ok=True)
         os.makedirs(os.path.join(self.root, "files"), exist_ok=True)
         self.server = None
+        # Every request's line and headers, as the server saw them, across restarts.
+        self.requests = []
         self._serve(0)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
 
     def _serve(self, port):
         handler = functools.partial(_Quiet, directory=self.root)
         self.server = _Server(("127.0.0.1", port), handler)
+        self.server.requests = self.requests
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def stop(self):
@@ -188,7 +196,7 @@ class Browser:
     """Headless Chromium with a fresh profile, its viewport set to exact sizes. With an X display
     it runs in a window there instead: headless Chromium gives every window the focus at once."""
 
-    def __init__(self, display=None):
+    def __init__(self, display=None, downloads=None):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.profile = tempfile.mkdtemp(prefix="quarnel-chromium-")
@@ -196,6 +204,10 @@ class Browser:
         flags = [f for f in CHROMIUM_FLAGS if not (display and f == "--headless")]
         for flag in flags + [f"--user-data-dir={self.profile}"]:
             options.add_argument(flag)
+        if downloads:
+            # A page's downloads land in that folder without a question.
+            options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                      "download.prompt_for_download": False})
         options.binary_location = CHROMIUM
         env = dict(os.environ, DISPLAY=display) if display else None
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER, env=env), options=options)

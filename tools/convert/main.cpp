@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string base_name(const std::string& path) {
-    std::string name(formats::split_path(path).name);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // The message for a file the formats refused.
 std::string refused(const std::string& path, formats::refusal why, const std::string& reason) {
     return why == formats::refusal::too_large ? "'" + path + "' is " + reason
@@ -47,7 +41,9 @@ bool convert_input(const convert::options& o, const formats::file_in& file,
         error = refused(o.input, why, error);
         return false;
     }
-    std::string name = o.name ? *o.name : read.p.name.empty() ? base_name(o.input) : "";
+    std::string name = o.name                ? *o.name
+                       : read.p.name.empty() ? std::string(formats::base_name(o.input))
+                                             : "";
     result = formats::convert_palette(read.p, o.to, o.depth, name);
     notes = read.p.notes;
     notes.insert(notes.end(), result.losses.begin(), result.losses.end());
