@@ -152,7 +152,8 @@
   }
 
   // Starts the program on a palette: { name, bytes, note, said } (bytes null for a file that
-  // could not be had; note what the decision said of it; said what the page says first), or
+  // could not be had; note what the decision said of it, or why the file is not there; said what
+  // the page says first), or
   // { none: true } for a start without a file.
   async function start(source) {
     if (run) {
@@ -184,7 +185,8 @@
         quarnelShare.shown({ name: source.name, bytes: source.bytes, module });
       } else {
         // The program's own warning tells the user the file is not there.
-        showNote(source.said, `${source.name} could not be loaded`);
+        showNote(source.said,
+                 `${source.name}: ${source.note || "the file could not be loaded"}`);
       }
       args.push(path);
     }

@@ -214,7 +214,7 @@
 
   // What a fragment holds: null when it names no palette, else a source for the viewer:
   // { name, bytes, asIs } with the link's 768 bytes (the viewer's own file, not converted), or
-  // { name, bytes: null, said } for a palette that is not there whole, so that the viewer says
+  // { name, bytes: null, note } for a palette that is not there whole, so that the viewer says
   // it cannot open the file.
   function fromLink(hash) {
     const fields = new URLSearchParams(String(hash).replace(/^#/, ""));
@@ -224,13 +224,13 @@
       "palette.pal";
     const text = fields.get("palette");
     if (!/^[A-Za-z0-9_-]*$/.test(text))
-      return { name, bytes: null, said: "the link's palette is broken: it is not base64url" };
+      return { name, bytes: null, note: "the link's palette is broken: it is not base64url" };
     if (text.length % 4 === 1)
-      return { name, bytes: null, said: "the link's palette is broken: it is not base64url" };
+      return { name, bytes: null, note: "the link's palette is broken: it is not base64url" };
     if (text.length !== LINK_CHARACTERS) {
       const held = Math.floor(text.length / 4) * 3 + Math.max(0, text.length % 4 - 1);
       return { name, bytes: null,
-               said: `the link's palette is broken: it holds ${held} bytes, not ${TABLE_BYTES}` };
+               note: `the link's palette is broken: it holds ${held} bytes, not ${TABLE_BYTES}` };
     }
     return { name, bytes: fromBase64url(text), asIs: true };
   }
