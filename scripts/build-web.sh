@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the viewer for web browsers with Debian's Emscripten: the static site in build/web/site
-# (index.html, quarnel.js, quarnel.wasm, samples, icon), its zip build/packages/quarnel-<version>-web.zip,
+# (index.html, quarnel.js and quarnel.wasm, quarnel-decide.js and .wasm, samples, icons), its zip build/packages/quarnel-<version>-web.zip,
 # and build/web/quarnel-node-record.js, which the exactness test runs under node.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -37,31 +37,39 @@
 
   // ---- One run of the program ----
 
-  // Fetched and compiled once: every run and every decision instantiates this module, so that a
-  // page once loaded opens files without the network.
-  const wasm = fetch("quarnel.wasm").then((response) => {
-    if (!response.ok) throw new Error(`quarnel.wasm: ${response.status}`);
-    return response.arrayBuffer();
-  }).then((bytes) => WebAssembly.compile(bytes));
-  wasm.catch(() => {}); // a run started later says why it could not start
+  // Fetched and compiled once: every run instantiates the viewer's module and every file the
+  // decision's, so that a page once loaded opens files without the network.
+  function compiled(file) {
+    const module = fetch(file).then((response) => {
+      if (!response.ok) throw new Error(`${file}: ${response.status}`);
+      return response.arrayBuffer();
+    }).then((bytes) => WebAssembly.compile(bytes));
+    module.catch(() => {}); // a run or a file opened later says why it could not start
+    return module;
+  }
+  const viewerWasm = compiled("quarnel.wasm");
+  const decisionWasm = compiled("quarnel-decide.wasm");
 
-  // A new instance of the program: page is the run's page object (null for an instance that only
-  // decides what a file is, whose main never runs).
-  async function newModule(page, onAbort) {
-    const compiled = await wasm;
+  // A new instance of a module: the viewer's (createQuarnel) with page, the run's page object,
+  // or the decision's (createQuarnelDecision), whose page is null.
+  async function instantiate(create, wasm, options) {
+    const module = await wasm;
     let failed;
     const failure = new Promise((_, reject) => { failed = reject; });
-    return Promise.race([failure, createQuarnel({
-      page,
+    return Promise.race([failure, create(Object.assign({
       instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled),
-                                                        failed);
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module),
+                                                      failed);
         return {};
       },
-      onAbort: onAbort || (() => {}),
       printErr: (text) => console.warn(text),
-    })]);
+    }, options))]);
   }
+
+  const newViewer = (page, onAbort) =>
+    instantiate(createQuarnel, viewerWasm, { page, onAbort });
+  const newDecision = () =>
+    instantiate(createQuarnelDecision, decisionWasm, { onAbort: () => {} });
 
   let run = null;      // the running program's page object, or null
   let pending = null;  // what to open once the running program has ended
@@ -170,7 +178,7 @@
     showNote(source.said);
     let module;
     try {
-      module = await newModule(page, (what) => finish(page, `the viewer stopped: ${what}`));
+      module = await newViewer(page, (what) => finish(page, `the viewer stopped: ${what}`));
     } catch (error) {
       finish(page, `the viewer could not start: ${error}`);
       return;
@@ -182,7 +190,6 @@
       if (source.bytes) {
         module.FS.writeFile(path, source.bytes);
         showNote(source.said, source.note ? `${source.name}: ${source.note}` : source.name);
-        quarnelShare.shown({ name: source.name, bytes: source.bytes, module });
       } else {
         // The program's own warning tells the user the file is not there.
         showNote(source.said,
@@ -191,6 +198,12 @@
       args.push(path);
     }
     module.callMain(args);
+    // Save as writes through the formats library, in a decision module of the run's own.
+    if (source.bytes) {
+      const writer = await newDecision().catch(() => null);
+      if (run === page)
+        quarnelShare.shown({ name: source.name, bytes: source.bytes, module: writer });
+    }
   }
 
   function showNote(...parts) {
@@ -252,7 +265,7 @@
   async function open(name, read, said) {
     let module;
     try {
-      module = await newModule(null);
+      module = await newDecision();
     } catch (error) {
       refuse(said, `the viewer could not start: ${error}`);
       return;

@@ -11,8 +11,11 @@ const CACHE = PREFIX + VERSION;
 
 self.addEventListener("install", (event) => {
   // Past the browser's HTTP cache: a file of an older build must not land in this one's cache.
+  // addAll stores nothing unless every file came; a failed install takes its empty cache with it,
+  // the build in charge stays, and the next visit tries again.
   event.waitUntil(caches.open(CACHE)
     .then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: "reload" }))))
+    .catch((error) => caches.delete(CACHE).then(() => { throw error; }))
     .then(() => self.skipWaiting()));
 });
 
@@ -30,14 +33,16 @@ self.addEventListener("fetch", (event) => {
 });
 
 async function answer(request) {
-  const cache = await caches.open(CACHE);
+  // Matched by name, never caches.open: an older worker still answering a request after the new
+  // one deleted its cache would make that cache again, empty, and it would stay for good.
+  const own = { cacheName: CACHE };
   const url = new URL(request.url);
   // The page at the site's root or as index.html, whatever its query (?palette=...).
   const scope = new URL(self.registration.scope);
   if (request.mode === "navigate" &&
       (url.pathname === scope.pathname || url.pathname === scope.pathname + "index.html")) {
-    const page = await cache.match("index.html");
+    const page = await caches.match(new URL("index.html", scope).href, own);
     if (page) return page;
   }
-  return (await cache.match(request)) || fetch(request);
+  return (await caches.match(request, own)) || fetch(request);
 }

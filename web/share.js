@@ -32,7 +32,7 @@
   const saveNotes = $("save-notes"), linkBox = $("link"), linkField = $("link-field");
   const said = $("share-said");
 
-  // What the viewer shows: { name, table (768 bytes), module (the run's program) }, or null.
+  // What the viewer shows: { name, table (768 bytes), module (the formats' module that writes it) }, or null.
   let shown = null;
 
   for (const [name, label] of FORMATS) {

@@ -43,17 +43,47 @@ class AppCase(PageCase):
             "no service worker in charge of the page")
 
     def caches(self):
-        """{cache name: [paths relative to the site]}."""
+        """{cache name: [paths relative to the site]}, read through the DevTools protocol: a
+        probe in the page would need caches.open, which makes a cache that was just deleted
+        again, and the check would see its own empty cache."""
+        cdp = self.browser.driver.execute_cdp_cmd
+        out = {}
+        for cache in cdp("CacheStorage.requestCacheNames",
+                         {"securityOrigin": self.site.url.rstrip("/")})["caches"]:
+            entries = cdp("CacheStorage.requestEntries",
+                          {"cacheId": cache["cacheId"], "skipCount": 0, "pageSize": 1000})
+            out[cache["cacheName"]] = [e["requestURL"][len(self.site.url):]
+                                       for e in entries["cacheDataEntries"]]
+        return out
+
+    def update_worker(self):
+        """Asks the browser to look for a new worker now; the state the new one ends in
+        ("activated" or "redundant"), or "none" when there is no new one."""
+        self.browser.driver.set_script_timeout(60)
         return self.browser.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
+            const done = arguments[0];
             (async () => {
-              const out = {};
-              for (const name of await caches.keys()) {
-                const cache = await caches.open(name);
-                out[name] = (await cache.keys()).map((r) => new URL(r.url).pathname.slice(1));
-              }
-              return out;
+              const registration = await navigator.serviceWorker.getRegistration();
+              await registration.update().catch(() => {});
+              const worker = registration.installing || registration.waiting;
+              if (!worker) return "none";
+              return new Promise((resolve) => {
+                const settled = () => ["activated", "redundant"].includes(worker.state);
+                if (settled()) return resolve(worker.state);
+                worker.addEventListener("statechange", () => { if (settled()) resolve(worker.state); });
+              });
             })().then(done, (e) => done(String(e)));""")
+
+    def new_build(self, seed):
+        """A new build on the served copy: a sample changed, the worker made again by the
+        build's own step. Returns the sample's new bytes and the new cache's name."""
+        changed = random_palette(seed)
+        with open(os.path.join(self.site.root, "samples", "grey.pal"), "wb") as f:
+            f.write(changed)
+        subprocess.run(["cmake", f"-DSITE={self.site.root}",
+                        f"-DTEMPLATE={os.path.join(WEB, 'service-worker.js')}",
+                        "-P", os.path.join(WEB, "worker.cmake")], check=True)
+        return changed, "quarnel-" + self.worker_version()
 
     def worker_version(self):
         with open(os.path.join(self.site.root, "service-worker.js")) as f:
@@ -168,24 +198,65 @@ class OfflineTests(AppCase):
         self.wait_controlled()
         old = "quarnel-" + self.worker_version()
         self.assertEqual(list(self.caches()), [old])
-        # A new build: a sample changed, the worker made again by the build's own step.
-        changed = random_palette(67)
-        with open(os.path.join(self.site.root, "samples", "grey.pal"), "wb") as f:
-            f.write(changed)
-        subprocess.run(["cmake", f"-DSITE={self.site.root}",
-                        f"-DTEMPLATE={os.path.join(WEB, 'service-worker.js')}",
-                        "-P", os.path.join(WEB, "worker.cmake")], check=True)
-        new = "quarnel-" + self.worker_version()
+        changed, new = self.new_build(67)
         self.assertNotEqual(new, old)
         self.browser.driver.refresh()
         self.assertTrue(wait_until(lambda: list(self.caches()) == [new], 20),
                         f"caches: {self.caches()}")
+        self.assertEqual(sorted(self.caches()[new]), site_files(self.site.root))
         # The new build's sample, offline.
         self.site.stop()
         self.addCleanup(self.site.serve_again)
         self.open("?palette=samples/grey.pal")
         self.wait_running()
         self.assert_picture(changed)
+
+    def test_failed_install_keeps_the_build_in_charge(self):
+        self.open("")
+        self.wait_controlled()
+        old = "quarnel-" + self.worker_version()
+        _, new = self.new_build(71)
+        # A file of the new build missing on the server: its install cannot complete.
+        icon = os.path.join(self.site.root, "quarnel.png")
+        os.rename(icon, icon + ".away")
+        restore = lambda: os.path.exists(icon + ".away") and os.rename(icon + ".away", icon)
+        self.addCleanup(restore)
+        self.assertEqual(self.update_worker(), "redundant")
+        # No empty cache left behind; the old build still answers, without the network too.
+        self.assertEqual(list(self.caches()), [old])
+        self.site.stop()
+        self.addCleanup(self.site.serve_again)
+        self.open("?palette=samples/rainbow.pal")
+        self.wait_running()
+        with open(os.path.join(self.site.root, "samples", "rainbow.pal"), "rb") as f:
+            self.assert_picture(f.read())
+        # The file back: the next look installs the new build.
+        self.site.serve_again()
+        restore()
+        self.assertEqual(self.update_worker(), "activated")
+        self.assertTrue(wait_until(lambda: list(self.caches()) == [new], 20),
+                        f"caches: {self.caches()}")
+
+    def test_an_older_worker_never_makes_its_deleted_cache_again(self):
+        # What an older worker sees while the new one takes over: its cache deleted, requests
+        # still coming. They go to the network, and no empty cache of its name comes back.
+        self.open("")
+        self.wait_controlled()
+        name = "quarnel-" + self.worker_version()
+        status = self.browser.driver.execute_async_script("""
+            const [name, done] = arguments;
+            (async () => {
+              await caches.delete(name);
+              const answer = await fetch("samples/sunset.pal");
+              return [answer.status, (await answer.arrayBuffer()).byteLength];
+            })().then(done, (e) => done(String(e)));""", name)
+        self.assertEqual(status, [200, 768])
+        self.assertEqual(self.caches(), {})
+        # And the next build installs as ever.
+        _, new = self.new_build(73)
+        self.assertEqual(self.update_worker(), "activated")
+        self.assertTrue(wait_until(lambda: list(self.caches()) == [new], 20),
+                        f"caches: {self.caches()}")
 
 
 class FromDiskTests(AppCase):

@@ -323,6 +323,43 @@ class DecisionTests(PageCase):
     """What the viewer is given for a file comes from the formats library's one decision, from
     the file's name and all its bytes, as quarnel-convert decides."""
 
+    def test_out_of_memory_in_the_decision_is_a_message(self):
+        # The decision's own module with its heap filled to the last byte it can have: reading a
+        # GIMP palette then fails to allocate, and the glue answers with its message (-2), where
+        # an uncaught bad_alloc would abort the instance.
+        self.open("")
+        self.browser.driver.set_script_timeout(120)
+        answer = self.browser.driver.execute_async_script("""
+            const done = arguments[0];
+            (async () => {
+              const bytes = await fetch("quarnel-decide.wasm").then((r) => r.arrayBuffer());
+              const m = await createQuarnelDecision({
+                instantiateWasm(imports, receive) {
+                  WebAssembly.instantiate(bytes, imports).then(
+                    (r) => receive(r.instance, r.module));
+                  return {};
+                },
+                onAbort: () => {},
+              });
+              const text = new TextEncoder().encode(
+                "GIMP Palette\\nName: full\\n" + "1 2 3 one\\n".repeat(200));
+              const name = new TextEncoder().encode("full.gpl\\0");
+              const at = m._malloc(text.length), nameAt = m._malloc(name.length);
+              m.HEAPU8.set(text, at);
+              m.HEAPU8.set(name, nameAt);
+              const fine = m._quarnel_convert(nameAt, at, text.length, 0);
+              let filled = 0;
+              for (let size = 1 << 26; size >= 8; size >>= 1)
+                while (m._malloc(size)) filled += size;
+              const full = m._quarnel_convert(nameAt, at, text.length, 0);
+              return [fine, full, m.UTF8ToString(m._quarnel_conversion_note()), filled];
+            })().then(done, (e) => done("threw: " + e));""")
+        self.assertIsInstance(answer, list, answer)
+        fine, full, note, filled = answer
+        self.assertEqual(fine, 1)  # converted, with the heap free
+        self.assertGreater(filled, 1 << 30)
+        self.assertEqual((full, note), (-2, "there is not enough memory to read this file"))
+
     def choose(self, name, data):
         path = self.site.add(name, data)
         self.open("")

@@ -33,8 +33,9 @@ class ZipTests(PageCase):
     def test_one_folder_with_the_site(self):
         self.assertEqual(os.listdir(self.unpacked), [os.path.basename(ZIP)[:-len(".zip")]])
         folder = test_page.SITE
-        for name in ("index.html", "quarnel.js", "quarnel.wasm", "quarnel-page.js", "share.js",
-                     "quarnel.css", "quarnel.png", "manifest.webmanifest", "icon-192.png", "icon-512.png",
+        for name in ("index.html", "quarnel.js", "quarnel.wasm", "quarnel-decide.js",
+                     "quarnel-decide.wasm", "quarnel-page.js", "share.js", "quarnel.css",
+                     "quarnel.png", "manifest.webmanifest", "icon-192.png", "icon-512.png",
                      "service-worker.js", "samples/rainbow.pal", "samples/sunset.pal",
                      "samples/grey.pal"):
             with self.subTest(file=name):

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <vector>
 
+#include "formats/png_header.h"
 #include "tools/convert/png_pixels.h"
 
 namespace convert {
@@ -39,7 +40,7 @@ void on_warning(png_structp, png_const_charp) {}
 bool decode(formats::bytes_in bytes, formats::rgba_image& out, std::string& error) {
     out = formats::rgba_image{};
     uint32_t width = 0, height = 0;
-    if (!png_declared_size(bytes, width, height, error))
+    if (!formats::png_declared_size(bytes, width, height, error))
         return false;
 
     png_source source{bytes};

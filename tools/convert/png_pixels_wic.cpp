@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/png_header.h"
 #include "tools/convert/png_pixels.h"
 
 namespace convert {
@@ -49,7 +50,7 @@ std::string failed(const char* step, HRESULT result) {
 bool decode(formats::bytes_in bytes, formats::rgba_image& out, std::string& error) {
     out = formats::rgba_image{};
     uint32_t width = 0, height = 0;
-    if (!png_declared_size(bytes, width, height, error))
+    if (!formats::png_declared_size(bytes, width, height, error))
         return false;
 
     com_scope com;

@@ -18,7 +18,7 @@
 #include <emscripten.h>
 
 #include "formats/decision.h"
-#include "tools/convert/png_pixels.h"
+#include "formats/png_header.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool file_cut = false; // a cut file is refused whatever its pixels: none are as
 // are asked for.
 bool page_pixels(formats::bytes_in png, formats::rgba_image& out, std::string& error) {
     uint32_t width = 0, height = 0;
-    if (!convert::png_declared_size(png, width, height, error))
+    if (!formats::png_declared_size(png, width, height, error))
         return false;
     if (pixels == pixels_state::failed) {
         error = "the PNG cannot be decoded: " + pixels_error;

@@ -1,11 +1,12 @@
+#include "formats/png_header.h"
+
 #include <cstring>
 
-#include "tools/convert/png_pixels.h"
+#include "formats/image.h"
 
-namespace convert {
+namespace formats {
 
-bool png_declared_size(formats::bytes_in png, uint32_t& width, uint32_t& height,
-                       std::string& error) {
+bool png_declared_size(bytes_in png, uint32_t& width, uint32_t& height, std::string& error) {
     // The signature, then IHDR, always the first chunk: length 13, type, width, height.
     constexpr size_t ihdr_end = 8 + 8 + 13;
     if (png.size() < 8 || std::memcmp(png.data(), "\x89PNG\r\n\x1A\n", 8) != 0) {
@@ -27,13 +28,12 @@ bool png_declared_size(formats::bytes_in png, uint32_t& width, uint32_t& height,
                 std::to_string(height) + " pixels)";
         return false;
     }
-    if (uint64_t(width) * height > formats::image_pixel_limit) {
+    if (uint64_t(width) * height > image_pixel_limit) {
         error = "the PNG declares " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels; a palette strip has at most " +
-                std::to_string(formats::image_pixel_limit);
+                " pixels; a palette strip has at most " + std::to_string(image_pixel_limit);
         return false;
     }
     return true;
 }
 
-} // namespace convert
+} // namespace formats
