@@ -22,6 +22,34 @@ CYCLE_RANGES = {
                     (107, 187, 255)]),
 }
 CYCLE_PERIOD_MS = {"A1": 200, "A2": 200, "A3": 200, "B1": 142, "C1": 100}
+# The timer groups' base periods (A, B, C and the pulse); the speed factor multiplies them.
+GROUP_PERIOD_MS = (200, 142, 100, 33)
+
+
+def most_updates_per_second(speed_factor, seconds):
+    """The most palette changes a run can make in a window of SECONDS at a speed factor: a group
+    fires no sooner than its period after its last firing, so a busy machine only lowers the
+    count; each group may fire once more at the window's edge."""
+    return sum(1000.0 / (speed_factor * period) for period in GROUP_PERIOD_MS) + \
+        len(GROUP_PERIOD_MS) / seconds
+
+
+def speed_problems(normal, slow, again, seconds):
+    """Draw rates measured over SECONDS at the first speed, four steps slower (factor 5) and four
+    faster again: slower must stay within what factor 5 allows, whatever the machine's load, and
+    the first and last rates beyond it."""
+    bound = most_updates_per_second(5, seconds)
+    problems = []
+    if normal <= bound:
+        problems.append(f"at the first speed only {normal:.1f} updates/s, no more than four steps "
+                        f"slower allows ({bound:.1f})")
+    if slow > bound:
+        problems.append(f"four steps slower: {slow:.1f} updates/s, more than that speed allows "
+                        f"({bound:.1f})")
+    if again <= bound:
+        problems.append(f"four steps faster again: {again:.1f} updates/s, no more than the slow "
+                        f"speed allows ({bound:.1f})")
+    return problems
 
 
 def brightness_table(exponent):

@@ -1,6 +1,9 @@
 // Aseprite sprites: a file Aseprite wrote, sprites written chunk by chunk as the format lays them
 // out (the new palette chunk, the old ones, more than 256 entries, later frames left alone), chunk
 // sizes and counts that lie, and the swatch-or-sprite question for .ase files.
+#include <algorithm>
+#include <cstddef>
+
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -354,8 +357,10 @@ TEST_P(AsepriteBad, RefusedWithItsReason) {
 
 const bytes_out one_red = palette_of({{red}});
 
+// Erased rather than resized: resize's growing path, never taken here, is what GCC's sanitized
+// build warns about when n is not known to be at most the size.
 bytes_out drop_end(bytes_out b, size_t n) {
-    b.resize(b.size() - n);
+    b.erase(b.end() - std::ptrdiff_t(std::min(n, b.size())), b.end());
     return b;
 }
 

@@ -15,10 +15,10 @@ import time
 import unittest
 
 import test_page
-from test_page import PageCase, random_palette
+from test_page import RATE_SECONDS, PageCase, random_palette
 from weblib import decode_png, wait_until
 from picture_model import (IDENTITY, animated_problems, brightness_table, exponent_after,
-                           fixed_colours)
+                           fixed_colours, speed_problems)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEB = os.path.join(HERE, "..", "..", "web")
@@ -466,16 +466,14 @@ class PhoneTests(PhoneCase):
         for _ in range(2):
             self.tap("#bar button[aria-label='Darker']")
         self.assert_fixed(palette, brightness_table(exponent_after(["+"] * 6 + ["-"] * 2)))
-        normal = self.draw_rate()
+        normal = self.draw_rate(RATE_SECONDS)
         for _ in range(4):
             self.tap("#bar button[aria-label='Slower']")
-        slow = self.draw_rate()
+        slow = self.draw_rate(RATE_SECONDS)
         for _ in range(4):
             self.tap("#bar button[aria-label='Faster']")
-        again = self.draw_rate()
-        self.assertGreater(normal, 10, "the animation hardly runs")
-        self.assertLess(slow, normal / 3, f"slower: {slow:.1f} against {normal:.1f}/s")
-        self.assertGreater(again, slow * 3, f"faster: {again:.1f} against {slow:.1f}/s")
+        again = self.draw_rate(RATE_SECONDS)
+        self.assertEqual(speed_problems(normal, slow, again, RATE_SECONDS), [])
 
     def test_end_button_gives_exit_code_0(self):
         for name, width, height, touch, scale in (LAYOUTS[0], LAYOUTS[1], LAYOUTS[-1]):

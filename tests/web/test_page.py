@@ -19,9 +19,11 @@ import zlib
 from weblib import W1, W2, Browser, Geometry, Site, encode_png, site_and_browser, wait_until
 from e2elib import Xvfb
 from picture_model import (IDENTITY, animated_problems, block_colours, brightness_table,
-                           exponent_after, fixed_colours, picture_mismatches)
+                           exponent_after, fixed_colours, picture_mismatches, speed_problems)
 
 SITE = None
+# How long a draw rate is measured where the speed keys are checked.
+RATE_SECONDS = 2.0
 # The native quarnel-convert, where the build has one: the page must give the viewer what it does.
 CONVERT = os.environ.get("QUARNEL_CONVERT") or None
 # formats::input_limit: no more of a file counts, a longer one is refused (formats/decision.h).
@@ -190,16 +192,14 @@ class KeyTests(PageCase):
             with self.subTest(how=how, keys=(slower, faster)):
                 self.open("?palette=samples/sunset.pal")
                 self.wait_running()
-                normal = self.draw_rate()
+                normal = self.draw_rate(RATE_SECONDS)
                 for _ in range(4):
                     self.press(slower, how)
-                slow = self.draw_rate()
+                slow = self.draw_rate(RATE_SECONDS)
                 for _ in range(4):
                     self.press(faster, how)
-                again = self.draw_rate()
-                self.assertGreater(normal, 10, "the animation hardly runs")
-                self.assertLess(slow, normal / 3, f"slower: {slow:.1f} against {normal:.1f}/s")
-                self.assertGreater(again, slow * 3, f"faster: {again:.1f} against {slow:.1f}/s")
+                again = self.draw_rate(RATE_SECONDS)
+                self.assertEqual(speed_problems(normal, slow, again, RATE_SECONDS), [])
 
 
 class FileTests(PageCase):
