@@ -122,6 +122,11 @@ class _Server(http.server.ThreadingHTTPServer):
     """Keeps its open connections, so that stopping it ends them too: Chromium opens connections
     ahead of its requests, and a handler thread waiting on one would answer after the stop."""
 
+    # socketserver listens with a backlog of 5. A service worker's install asks for every file
+    # of the site at once; on a loaded machine the backlog fills, the kernel drops the rest of
+    # the connection attempts, and Chromium retries each after 1, 3, 7... seconds.
+    request_queue_size = 128
+
     def __init__(self, *args):
         self.open_sockets = set()
         self.lock = threading.Lock()
