@@ -56,6 +56,16 @@ class AppCase(PageCase):
                                        for e in entries["cacheDataEntries"]]
         return out
 
+    def workers(self):
+        """The registration's workers and their states, for a failure's message."""
+        return self.browser.driver.execute_async_script("""
+            const done = arguments[0];
+            navigator.serviceWorker.getRegistration().then((r) => done(r ?
+              ["installing", "waiting", "active"].map(
+                (k) => `${k}: ${r[k] ? r[k].state : "-"}`).join(", ") : "no registration"),
+              (e) => done(String(e)));
+        """)
+
     def update_worker(self):
         """Asks the browser to look for a new worker now; the state the new one ends in
         ("activated" or "redundant"), or "none" when there is no new one."""
@@ -202,7 +212,7 @@ class OfflineTests(AppCase):
         self.assertNotEqual(new, old)
         self.browser.driver.refresh()
         self.assertTrue(wait_until(lambda: list(self.caches()) == [new], 20),
-                        f"caches: {self.caches()}")
+                        f"caches: {self.caches()}; workers: {self.workers()}")
         self.assertEqual(sorted(self.caches()[new]), site_files(self.site.root))
         # The new build's sample, offline.
         self.site.stop()
