@@ -69,6 +69,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "MIT licence, ${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 
 Var AllUsers ; 1 for every user (HKLM, Program Files), 0 for this user (HKCU, LocalAppData)
+Var NewKeys  ; the keys this install made that another program might share, each ending in "|"
 
 ; ---- The palette types ----
 
@@ -104,12 +105,26 @@ Var AllUsers ; 1 for every user (HKLM, Program Files), 0 for this user (HKCU, Lo
 !macro QUARNEL_REMOVE_TYPE EXT PROGID TEXT
   DeleteRegKey SHCTX "Software\Classes\${PROGID}"
   DeleteRegValue SHCTX "Software\Classes\${EXT}\OpenWithProgids" "${PROGID}"
-  DeleteRegKey /ifempty SHCTX "Software\Classes\${EXT}\OpenWithProgids"
   ReadRegStr $0 SHCTX "Software\Classes\${EXT}" ""
   ${If} $0 == "${PROGID}"
     DeleteRegValue SHCTX "Software\Classes\${EXT}" ""
   ${EndIf}
-  DeleteRegKey /ifempty SHCTX "Software\Classes\${EXT}"
+!macroend
+
+; Keys that other programs may use too (an extension's, the parents of ours) are removed by the
+; uninstall only if this install made them, and only when nothing is left in them then. Noted
+; children first, so that a key is tried after what was in it.
+!macro QUARNEL_NOTE_NEW_KEY KEY
+  ClearErrors
+  EnumRegKey $0 SHCTX "${KEY}" 0
+  ${If} ${Errors}
+    StrCpy $NewKeys "$NewKeys${KEY}|"
+  ${EndIf}
+!macroend
+
+!macro QUARNEL_NOTE_TYPE_KEYS EXT PROGID TEXT
+  !insertmacro QUARNEL_NOTE_NEW_KEY "Software\Classes\${EXT}\OpenWithProgids"
+  !insertmacro QUARNEL_NOTE_NEW_KEY "Software\Classes\${EXT}"
 !macroend
 
 ; "Open with" names the program by this, not by the file name of the converter.
@@ -194,6 +209,12 @@ FunctionEnd
 
 Section "Quarnel Pallette Demo"
   Call RemovePrevious
+  StrCpy $NewKeys ""
+  !insertmacro QUARNEL_EACH_TYPE QUARNEL_NOTE_TYPE_KEYS
+  !insertmacro QUARNEL_NOTE_NEW_KEY "Software\Classes\Applications"
+  ; A fresh Wine prefix's user hive lacks even this; Windows always has it.
+  !insertmacro QUARNEL_NOTE_NEW_KEY "Software\Classes"
+  !insertmacro QUARNEL_NOTE_NEW_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall"
   SetOutPath "$INSTDIR"
   CreateDirectory "$INSTDIR\samples"
   !insertmacro QUARNEL_EACH_FILE QUARNEL_INSTALL_FILE
@@ -221,6 +242,7 @@ Section "Quarnel Pallette Demo"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuarnelNewKeys" "$NewKeys"
 
   System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i 0, p 0, p 0)'
 SectionEnd
@@ -239,11 +261,32 @@ Function un.onInit
   ${EndIf}
 FunctionEnd
 
+; Each key of the "|"-ended list in $R0 that is empty now.
+Function un.RemoveNewKeys
+  ${DoUntil} $R0 == ""
+    StrCpy $R1 0
+    ${Do}
+      StrCpy $R2 $R0 1 $R1
+      ${IfThen} $R2 == "|" ${|} ${ExitDo} ${|}
+      ${IfThen} $R2 == "" ${|} ${ExitDo} ${|}
+      IntOp $R1 $R1 + 1
+    ${Loop}
+    StrCpy $R3 $R0 $R1
+    ${If} $R3 != ""
+      DeleteRegKey /ifempty SHCTX "$R3"
+    ${EndIf}
+    IntOp $R1 $R1 + 1
+    StrCpy $R0 $R0 "" $R1
+  ${Loop}
+FunctionEnd
+
 Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   !insertmacro QUARNEL_EACH_TYPE QUARNEL_REMOVE_TYPE
   DeleteRegKey SHCTX "Software\Classes\Applications\${OPENER}"
+  ReadRegStr $R0 SHCTX "${UNINSTALL_KEY}" "QuarnelNewKeys"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  Call un.RemoveNewKeys
 
   ; Only the files installed: palettes the user keeps in these folders stay, and so do the folders.
   !insertmacro QUARNEL_EACH_FILE QUARNEL_REMOVE_FILE
@@ -260,8 +303,8 @@ Section "Uninstall"
 
   ; Run as Apps & features runs it, this is a copy in a temporary folder (~nsuN.tmp) that NSIS
   ; deletes at the next restart: the folder first, which then still holds the copy and stays for
-  ; good. Asked here, the copy's deletion comes first and the folder's second. Run in place (_?=,
-  ; as an install over this one does) there is no copy, and the uninstaller must stay.
+  ; good. Asked again here, after the copy, the folder goes too. Run in place (_?=, as an install
+  ; over this one does) there is no copy, and the uninstaller must stay.
   ${If} $EXEDIR != $INSTDIR
     Delete /REBOOTOK "$EXEPATH"
     RMDir /REBOOTOK "$EXEDIR"

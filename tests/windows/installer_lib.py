@@ -95,7 +95,8 @@ def reg_differences(before, after, ignore=WINE_CHURN):
 
 
 def files(root):
-    """Every file and folder below root: {relative path: size and digest, or 'folder'}."""
+    """Every file and folder below root: {relative path: size and digest, 'folder', or what a
+    shortcut says}."""
     found = {}
     for folder, dirs, names in os.walk(root):
         for d in dirs:
@@ -104,6 +105,11 @@ def files(root):
             path = os.path.join(folder, n)
             if os.path.islink(path):
                 found[os.path.relpath(path, root)] = "link " + os.readlink(path)
+                continue
+            if n.lower().endswith(".lnk"):
+                # What a shortcut says, without the target's times it also keeps.
+                found[os.path.relpath(path, root)] = "shortcut %r" % sorted(
+                    read_shortcut(path).items())
                 continue
             with open(path, "rb") as f:
                 found[os.path.relpath(path, root)] = "%d %s" % (
