@@ -100,8 +100,8 @@ Var NewKeys  ; the keys this install made that another program might share, each
   ${EndIf}
 !macroend
 
-; Only what is ours: the default only while it still names our ProgID, the extension's keys only
-; when nothing else is left in them.
+; Only what is ours: the ProgID, our "Open with" entry, and the default only while it still names
+; our ProgID (the extension's keys go with the keys this install made, below).
 !macro QUARNEL_REMOVE_TYPE EXT PROGID TEXT
   DeleteRegKey SHCTX "Software\Classes\${PROGID}"
   DeleteRegValue SHCTX "Software\Classes\${EXT}\OpenWithProgids" "${PROGID}"
@@ -127,7 +127,8 @@ Var NewKeys  ; the keys this install made that another program might share, each
   !insertmacro QUARNEL_NOTE_NEW_KEY "Software\Classes\${EXT}"
 !macroend
 
-; "Open with" names the program by this, not by the file name of the converter.
+; The types "Open with" offers the converter for, under the product's name (its FriendlyAppName)
+; rather than its file name.
 !macro QUARNEL_ADD_SUPPORTED EXT PROGID TEXT
   WriteRegStr SHCTX "Software\Classes\Applications\${OPENER}\SupportedTypes" "${EXT}" ""
 !macroend

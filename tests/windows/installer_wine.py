@@ -385,6 +385,9 @@ class InstallerUnderWine(unittest.TestCase):
                          "the other program's default after the uninstall")
         for hive in ("HKCU", "HKLM"):
             self.assertEqual(run(["reg", "delete", hive + "\\Software\\Classes\\.gpl", "/f"]), 0)
+        # A fresh Wine prefix's user hive has no Software\Classes: the other program made it.
+        if "software\\classes" not in self.before.user:
+            self.assertEqual(run(["reg", "delete", "HKCU\\Software\\Classes", "/f"]), 0)
         self.assert_prefix_as_before("after the other program's keys went too")
 
     def test_install_over_an_installed_copy_replaces_it(self):
