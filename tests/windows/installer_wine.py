@@ -60,6 +60,10 @@ def prefix_dir():
     return os.path.join(STATE, "installer", "prefix")
 
 
+def dirty_mark():
+    return os.path.join(STATE, "installer", "dirty")
+
+
 def env(display=None):
     e = winelib.wine_env(prefix_dir(), display)
     e["WINEDLLOVERRIDES"] += ";winemenubuilder.exe=d"
@@ -77,12 +81,22 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def say_crashes(what, stderr):
+    """Wine's crash handler writes to the crashing program's standard error even with WINEDEBUG
+    off; its lines say which program it was, where a later comparison finds only its keys."""
+    lines = [l for l in stderr.splitlines()
+             if "nhandled" in l or "Backtrace" in l or "winedbg" in l.lower()]
+    if lines:
+        print("crash reported by Wine while running %s:\n  %s" % (what, "\n  ".join(lines[:20])))
+
+
 def run(args, display=None, timeout=120):
     """A Windows program in the prefix to its end, then the prefix's own processes too (so that
     the registry files are written); its exit code."""
     done = subprocess.run([TARGET.loader, *args], env=env(display), timeout=timeout,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     winelib.wait_for_wineserver(prefix_dir())
+    say_crashes(args, done.stderr.decode("utf-8", "replace"))
     return done.returncode
 
 
@@ -115,23 +129,18 @@ def gimp_palette(six_bit):
 class InstallerUnderWine(unittest.TestCase):
     def setUp(self):
         print("\n%s\ninstaller %s" % (TARGET.describe(), INSTALLER))
-        dirty = os.path.join(STATE, "installer", "dirty")
         # A check that failed half-way may have left an install behind: start again from a new
-        # prefix rather than from its leftovers.
-        if os.path.exists(dirty) or not os.path.exists(os.path.join(prefix_dir(), "system.reg")):
+        # prefix rather than from its leftovers. The mark goes when a check finds the prefix as
+        # it was.
+        if os.path.exists(dirty_mark()) or not os.path.exists(os.path.join(prefix_dir(),
+                                                                             "system.reg")):
             make_prefix()
-        with open(dirty, "w"):
+        with open(dirty_mark(), "w"):
             pass
         self.before = installer_lib.Snapshot(prefix_dir())
         self.tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self.tmp.cleanup)
         self.user = getpass.getuser()
-
-    def tearDown(self):
-        outcome = self._outcome.result
-        failed = any(test is self for test, _ in outcome.errors + outcome.failures)
-        if not failed:
-            os.remove(os.path.join(STATE, "installer", "dirty"))
 
     # ---- helpers ----
 
@@ -166,6 +175,7 @@ class InstallerUnderWine(unittest.TestCase):
     def assert_prefix_as_before(self, what):
         differences = self.before.differences(installer_lib.Snapshot(prefix_dir()))
         self.assertEqual(differences, [], "%s: the prefix differs from before the install" % what)
+        os.remove(dirty_mark())
 
     def check_installed(self, hive, install_dir, start_menu):
         """Files, shortcut, file types and the Apps & features entry of an install into
@@ -281,8 +291,9 @@ class InstallerUnderWine(unittest.TestCase):
                 e2elib.key(x.display, "Escape")
                 self.assertEqual(process.wait(30), 0, "exit code after Esc")
             finally:
-                process.end()
                 winelib.wait_for_wineserver(prefix_dir(), timeout=30)
+                say_crashes(command, process.stderr())
+                process.end()
 
     def refused_in_a_box(self, command):
         """A broken palette: no viewer, the converter's failure box, Return ends it with 3."""
@@ -296,8 +307,9 @@ class InstallerUnderWine(unittest.TestCase):
                 self.assertTrue(e2elib.dismiss_box(x.display, FAILURE_CAPTION), "box stays")
                 self.assertEqual(process.wait(30), 3, "exit code after the box")
             finally:
-                process.end()
                 winelib.wait_for_wineserver(prefix_dir(), timeout=30)
+                say_crashes(command, process.stderr())
+                process.end()
 
     def registered_command(self, hive, ext, path):
         """The command Windows' shell runs to open path: the type's default ProgID's open
@@ -478,9 +490,8 @@ def main():
             sys.exit("%s is missing: scripts/build-win32.sh makes it" % path)
     if sys.argv[7:] == ["--make-prefix"]:
         make_prefix()
-        dirty = os.path.join(STATE, "installer", "dirty")
-        if os.path.exists(dirty):
-            os.remove(dirty)
+        if os.path.exists(dirty_mark()):
+            os.remove(dirty_mark())
         print("prefix %s made" % prefix_dir())
         return
     unittest.main(argv=[sys.argv[0], "-v", *sys.argv[7:]])
