@@ -90,3 +90,58 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 # The build is RelWithDebInfo; the debug information stays in the build folder's exe.
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# ---- The installer ----
+
+# Debian's NSIS (nsis) builds it from a stripped copy of the zip's files and the GUI-subsystem
+# converter that Explorer runs; the file list it installs and removes is written from the same
+# list as that copy, so the two cannot differ.
+find_program(QUARNEL_MAKENSIS makensis)
+set(QUARNEL_INSTALLER_DIR ${CMAKE_BINARY_DIR}/installer)
+set(QUARNEL_INSTALLER_STAGE ${QUARNEL_INSTALLER_DIR}/stage)
+# The 32-bit one is the package, beside the zip; the x86-64 one, which the Windows checks run
+# where 32-bit code cannot run, stays in its build folder.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QUARNEL_NSIS_TARGET amd64-unicode)
+  set(QUARNEL_INSTALLER ${CMAKE_BINARY_DIR}/quarnel-${PROJECT_VERSION}-win64-setup.exe)
+else()
+  set(QUARNEL_NSIS_TARGET x86-unicode)
+  set(QUARNEL_INSTALLER ${QUARNEL_PACKAGE_DIR}/quarnel-${PROJECT_VERSION}-win32-setup.exe)
+endif()
+
+set(installer_files quarnel.exe quarnel-convert.exe quarnel-convertw.exe README.txt LICENSE.txt)
+foreach(sample ${QUARNEL_SAMPLES})
+  get_filename_component(name ${sample} NAME)
+  list(APPEND installer_files samples\\${name})
+endforeach()
+set(files_nsh "; Written by cmake/windows.cmake: every file the installer puts in and takes out.\n")
+string(APPEND files_nsh "!macro QUARNEL_EACH_FILE CALL\n")
+foreach(name ${installer_files})
+  string(APPEND files_nsh "  !insertmacro \${CALL} \"${name}\"\n")
+endforeach()
+string(APPEND files_nsh "!macroend\n")
+file(WRITE ${QUARNEL_INSTALLER_DIR}/files.nsh "${files_nsh}")
+
+if(QUARNEL_MAKENSIS)
+  add_custom_target(installer
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${QUARNEL_INSTALLER_STAGE}
+    COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${QUARNEL_INSTALLER_STAGE}
+            --strip
+    COMMAND ${CMAKE_STRIP} -o ${QUARNEL_INSTALLER_STAGE}/quarnel-convertw.exe
+            $<TARGET_FILE:quarnel-convertw>
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${QUARNEL_PACKAGE_DIR}
+    COMMAND ${QUARNEL_MAKENSIS} -V2 -NOCD -DVERSION=${PROJECT_VERSION}
+            "-DPUBLISHER=${CPACK_PACKAGE_VENDOR}" -DSTAGE=${QUARNEL_INSTALLER_STAGE}
+            -DFILES=${QUARNEL_INSTALLER_DIR}/files.nsh
+            -DICON=${CMAKE_SOURCE_DIR}/packaging/icons/quarnel.ico
+            -DOUTFILE=${QUARNEL_INSTALLER} -DTARGET=${QUARNEL_NSIS_TARGET}
+            ${CMAKE_SOURCE_DIR}/packaging/windows/quarnel.nsi
+    DEPENDS quarnel quarnel-convert quarnel-convertw quarnel_zip_texts
+            ${CMAKE_SOURCE_DIR}/packaging/windows/quarnel.nsi
+    COMMENT "Making ${QUARNEL_INSTALLER} with makensis" VERBATIM)
+else()
+  add_custom_target(installer
+    COMMAND ${CMAKE_COMMAND} -E echo
+            "the installer needs makensis (Debian: nsis); scripts/setup.sh installs it"
+    COMMAND ${CMAKE_COMMAND} -E false VERBATIM)
+endif()

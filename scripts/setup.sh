@@ -10,6 +10,8 @@ if [ "${1:-}" != "--run" ]; then
     clang libclang-rt-14-dev clang-format
     xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick xfonts-base openbox
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 wine32:i386
+    # The Windows installer (makensis).
+    nsis
     dpkg-dev file lintian desktop-file-utils shared-mime-info groff-base man-db appstream
     # Palettes and images written by other programs, for the converter's tests.
     gimp-data python3-pil netpbm
