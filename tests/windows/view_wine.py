@@ -84,9 +84,8 @@ class ViewUnderWine(unittest.TestCase):
     def test_exit_codes_no_status_holds_are_failures(self):
         tool = self.folder("tool", tool=True, viewer=True, palette=True)
         beside = windows_path(os.path.join(tool, "quarnel.exe")).lower()
-        converted = "quarnel-convert: converted from gpl (256 colours) to the viewer's 6-bit file"
-        # The stand-in's exit code, the tool's status, and what the tool says after the
-        # conversion.
+        # The stand-in's exit code, the tool's status, and what the tool says: a GIMP palette
+        # that 6 bits keep whole is converted without a word.
         cases = [
             ("0", 0, []),
             ("3", 3, []),
@@ -103,7 +102,7 @@ class ViewUnderWine(unittest.TestCase):
                 run, ran = self.view(tool, tool, code)
                 self.assertEqual([p.lower() for p in ran], [beside], run.stderr)
                 self.assertEqual(run.returncode, status, run.stderr)
-                self.assertEqual(messages(run.stderr), [converted] + said)
+                self.assertEqual(messages(run.stderr), said)
 
     def test_the_viewer_is_never_taken_from_the_current_folder(self):
         tool = self.folder("tool", tool=True)
