@@ -197,13 +197,9 @@
       }
       args.push(path);
     }
+    // Save as writes through the formats library's module, made the first time it is needed.
+    if (source.bytes) quarnelShare.shown({ name: source.name, bytes: source.bytes, newDecision });
     module.callMain(args);
-    // Save as writes through the formats library, in a decision module of the run's own.
-    if (source.bytes) {
-      const writer = await newDecision().catch(() => null);
-      if (run === page)
-        quarnelShare.shown({ name: source.name, bytes: source.bytes, module: writer });
-    }
   }
 
   function showNote(...parts) {

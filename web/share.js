@@ -32,8 +32,11 @@
   const saveNotes = $("save-notes"), linkBox = $("link"), linkField = $("link-field");
   const said = $("share-said");
 
-  // What the viewer shows: { name, table (768 bytes), module (the formats' module that writes it) }, or null.
+  // What the viewer shows: { name, table (768 bytes) }, or null.
   let shown = null;
+  // The formats' module that writes it: one for the page, made on the first Save as.
+  let newDecision = null;
+  let writer = null;
 
   for (const [name, label] of FORMATS) {
     const option = document.createElement("option");
@@ -51,9 +54,9 @@
 
   function setShown(what) {
     shown = what && what.bytes
-      ? { name: String(what.name || "palette"), table: viewerTable(what.bytes),
-          module: what.module }
+      ? { name: String(what.name || "palette"), table: viewerTable(what.bytes) }
       : null;
+    if (what && what.newDecision) newDecision = what.newDecision;
     saveButton.disabled = linkButton.disabled = !shown;
     if (!shown) {
       if (saveBox.open) saveBox.close();
@@ -78,7 +81,7 @@
 
   // The palette on screen in the chosen format and depth: { bytes, notes } or { error }.
   function written() {
-    const module = shown.module;
+    const module = writer;
     const data = module._malloc(TABLE_BYTES);
     const format = allocateText(module, formatChoice.value);
     const name = allocateText(module, shown.name);
@@ -139,7 +142,9 @@
     setTimeout(() => URL.revokeObjectURL(address), 60000);
   }
 
-  saveButton.addEventListener("click", () => {
+  saveButton.addEventListener("click", async () => {
+    if (!shown) return;
+    if (!writer) writer = await newDecision().catch(() => null);
     if (!shown) return;
     describe();
     saveBox.showModal();
