@@ -187,6 +187,17 @@ COUNTED_AREA = AREA + """
           quarnelStats.area = (quarnelStats.area || 0) + rects[i + 2] * rects[i + 3];"""
 
 
+def patch_page(site, old, new, what):
+    """The served copy's quarnel-page.js with OLD made NEW (the script's probes)."""
+    page = os.path.join(site.root, "quarnel-page.js")
+    with open(page) as f:
+        text = f.read()
+    if old not in text:
+        raise SystemExit(f"measure-web: the page's {what} is not where this script expects it")
+    with open(page, "w") as f:
+        f.write(text.replace(old, new))
+
+
 def parse_arguments():
     parser = argparse.ArgumentParser(
         description="Measures the browser build in headless Chromium: processor time beside a "
@@ -208,21 +219,9 @@ def main():
     site = Site(SITE_DIR)
     site.add("bare.html", BARE.encode())
     site.add("floor.html", FLOOR.encode())
-    page_path = os.path.join(site.root, "quarnel-page.js")
-    with open(page_path) as f:
-        text = f.read()
-    if AREA not in text:
-        raise SystemExit("measure-web: the page's drawing is not where this script expects it")
-    with open(page_path, "w") as f:
-        f.write(text.replace(AREA, COUNTED_AREA))
+    patch_page(site, AREA, COUNTED_AREA, "drawing")
     undrawn = Site(SITE_DIR)
-    page = os.path.join(undrawn.root, "quarnel-page.js")
-    with open(page) as f:
-        text = f.read()
-    if DRAW not in text:
-        raise SystemExit("measure-web: the page's draw is not where this script expects it")
-    with open(page, "w") as f:
-        f.write(text.replace(DRAW, NO_DRAW))
+    patch_page(undrawn, DRAW, NO_DRAW, "draw")
     viewer, bare, quiet, floor = Browser(), Browser(), Browser(), Browser()
     try:
         # Wakes per second of a 1 ms wait.
